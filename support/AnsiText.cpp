@@ -1,0 +1,45 @@
+#include "support/AnsiText.h"
+
+#include <climits>
+
+#include <windows.h>
+
+#include "support/Failure.h"
+
+std::string ToAnsi(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        throw Failure::Overflow();
+    }
+    const int length = static_cast<int>(text.size());
+    const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) {
+        throw Failure::FromLastError();
+    }
+    std::string result(static_cast<size_t>(needed), '\0');
+    if (WideCharToMultiByte(CP_ACP, 0, text.data(), length, result.data(), needed, nullptr, nullptr) != needed) {
+        throw Failure::FromLastError();
+    }
+    return result;
+}
+
+std::wstring FromAnsi(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        throw Failure::Overflow();
+    }
+    const int length = static_cast<int>(text.size());
+    const int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (needed <= 0) {
+        throw Failure::FromLastError();
+    }
+    std::wstring result(static_cast<size_t>(needed), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, text.data(), length, result.data(), needed) != needed) {
+        throw Failure::FromLastError();
+    }
+    return result;
+}

@@ -1,0 +1,8 @@
+#pragma once
+// Text is wide in memory; the Windows calls take their ANSI forms. Every conversion between the
+// two goes through here. Lengths are explicit, so embedded zero characters survive.
+#include <string>
+#include <string_view>
+
+std::string ToAnsi(std::wstring_view text);
+std::wstring FromAnsi(std::string_view text);

@@ -1,0 +1,100 @@
+#include "tests/common/TestSupport.h"
+
+#include <ostream>
+#include <stdexcept>
+
+#include "support/AnsiText.h"
+#include "support/Handles.h"
+
+namespace {
+
+std::wstring UniqueName() {
+    static LONG counter = 0;
+    return L"bramble-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(InterlockedIncrement(&counter)) + L"-" + std::to_wstring(GetTickCount());
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    char temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) {
+        throw std::runtime_error("GetTempPathA failed");
+    }
+    path_ = FromAnsi(std::string_view(temp, length)) + UniqueName() + L"\\";
+    if (!CreateDirectoryA(ToAnsi(path_).c_str(), nullptr)) {
+        throw std::runtime_error("CreateDirectoryA failed");
+    }
+}
+
+TempFolder::~TempFolder() { RemoveTree(path_.substr(0, path_.size() - 1)); }
+
+std::wstring TestBinFolder() {
+    char buffer[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    const std::wstring path = FromAnsi(std::string_view(buffer, length));
+    return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    const UniqueFile file(CreateFileA(ToAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    if (!file) {
+        throw std::runtime_error("cannot open " + ToAnsi(path));
+    }
+    std::string bytes;
+    char chunk[65536];
+    DWORD read = 0;
+    while (ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+        bytes.append(chunk, read);
+    }
+    return bytes;
+}
+
+void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    const UniqueFile file(
+        CreateFileA(ToAnsi(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (!file || !WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size()) {
+        throw std::runtime_error("cannot write " + ToAnsi(path));
+    }
+}
+
+void RemoveTree(const std::wstring& path) {
+    const std::string ansi = ToAnsi(path);
+    const DWORD attributes = GetFileAttributesA(ansi.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return;
+    }
+    SetFileAttributesA(ansi.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        DeleteFileA(ansi.c_str());
+        return;
+    }
+    WIN32_FIND_DATAA entry{};
+    {
+        const UniqueFind find(FindFirstFileA((ansi + "\\*").c_str(), &entry));
+        if (find) {
+            do {
+                const std::string name = entry.cFileName;
+                if (name != "." && name != "..") {
+                    RemoveTree(path + L"\\" + FromAnsi(name));
+                }
+            } while (FindNextFileA(find.Get(), &entry));
+        }
+    }
+    RemoveDirectoryA(ansi.c_str());
+}
+
+BoxRecorder::BoxRecorder()
+    : seam_([this](HWND, const std::wstring& text, const std::wstring& title, uint32_t icon) {
+          boxes.push_back({text, title, icon});
+      }) {}
+
+SleepRecorder::SleepRecorder() : seam_([this](int32_t milliseconds) { sleeps.push_back(milliseconds); }) {}
+
+void PrintTo(const RecordedBox& box, std::ostream* os) {
+    *os << "{icon " << box.icon << ", title \"" << ToAnsi(box.title) << "\", text \"" << ToAnsi(box.text) << "\"}";
+}

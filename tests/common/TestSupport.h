@@ -1,0 +1,64 @@
+#pragma once
+// What the tests share: a throwaway folder, the folder of the test programs, and recorders for
+// the message-box and sleep seams.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "support/Seams.h"
+
+// A unique folder under %TEMP%, removed with everything in it when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder with its trailing backslash.
+    const std::wstring& Path() const { return path_; }
+    std::wstring File(const std::wstring& name) const { return path_ + name; }
+
+private:
+    std::wstring path_;
+};
+
+// The folder of the running test program, with its trailing backslash: fixtures are built there.
+std::wstring TestBinFolder();
+
+std::string ReadFileBytes(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+// Removes a file or a folder tree; attributes are reset first. Missing paths are ignored.
+void RemoveTree(const std::wstring& path);
+
+struct RecordedBox {
+    std::wstring text;
+    std::wstring title;
+    uint32_t icon;
+    bool operator==(const RecordedBox&) const = default;
+};
+
+// Records every message box instead of showing it.
+class BoxRecorder {
+public:
+    BoxRecorder();
+    std::vector<RecordedBox> boxes;
+
+private:
+    ScopedMessageBoxSeam seam_;
+};
+
+// Records every sleep instead of sleeping.
+class SleepRecorder {
+public:
+    SleepRecorder();
+    std::vector<int32_t> sleeps;
+
+private:
+    ScopedSleepSeam seam_;
+};
+
+// Prints a recorded box readably in assertion messages.
+void PrintTo(const RecordedBox& box, std::ostream* os);

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds both word sizes and runs every test under
+# Wine. Exits non-zero on any failure.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+tools/setup.sh
+tools/build.sh
+
+export WINEPREFIX="$root/build/x86_64/wineprefix"
+source tools/wine-session.sh
+trap wine_session_stop EXIT
+wine_session_start
+
+ctest --preset x86_64

@@ -1,0 +1,46 @@
+# Sourced by the scripts that run Windows programs: a throwaway Wine prefix in the build folder,
+# one persistent wineserver and an Xvfb display for the whole run, both stopped by wine_session_stop.
+# Needs WINEPREFIX set by the caller.
+
+export WINELOADER=/usr/lib/wine/wine64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+WINESERVER=/usr/lib/wine/wineserver64
+XVFB_PID=""
+
+wine_session_start() {
+    local n
+    for n in $(seq 90 190); do
+        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+            break
+        fi
+    done
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 100); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        sleep 0.05
+    done
+    mkdir -p "$WINEPREFIX"
+    "$WINESERVER" -p >/dev/null 2>&1
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+    else
+        # Bring up Wine's own services now: started by the first test program, they would inherit
+        # its output pipe and keep ctest waiting for it to close.
+        /usr/lib/wine/wine64 cmd.exe /c exit >/dev/null 2>&1
+    fi
+    # A 64-bit prefix without Wine's 32-bit part has no SysWOW64, the system folder of the 32-bit
+    # release on 64-bit Windows, which the 64-bit twin writes to as well.
+    mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"
+
+}
+
+wine_session_stop() {
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    if [ -n "$XVFB_PID" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
+}
