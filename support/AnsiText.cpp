@@ -43,3 +43,11 @@ std::wstring FromAnsi(std::string_view text) {
     }
     return result;
 }
+
+std::wstring LowerCase(std::wstring_view text) {
+    std::string ansi = ToAnsi(text);
+    if (!ansi.empty()) {
+        CharLowerBuffA(ansi.data(), static_cast<DWORD>(ansi.size()));
+    }
+    return FromAnsi(ansi);
+}

@@ -6,3 +6,6 @@
 
 std::string ToAnsi(std::wstring_view text);
 std::wstring FromAnsi(std::string_view text);
+
+// Lower case as Windows sees it for the ANSI code page, for case-insensitive comparisons.
+std::wstring LowerCase(std::wstring_view text);
