@@ -1,0 +1,143 @@
+# Checks a payload folder against the payload manifest and, when RC_OUT is given, writes the
+# resource script that binds the package into the executable.
+#
+#   cmake -DMANIFEST=<payload.manifest> -DPAYLOAD_DIR=<folder> [-DRC_OUT=<file.rc>] -P PayloadRc.cmake
+#
+# Every problem ends the script with an error that names the manifest line or the entry; a good
+# package prints "Payload package OK". The script is rewritten only when its text changes, and the
+# text carries a hash of every file, so the executable is relinked exactly when a payload file or
+# the manifest changes.
+cmake_minimum_required(VERSION 3.25)
+
+set(kFirstEntry 101)
+set(kLastEntry 115)
+set(kPackageVersionEntry 105)
+# "2.1.2" and three zero bytes: what the next package reads back as the installed version.
+set(kPackageVersionBytes "322e312e32000000")
+
+function(payload_fail text)
+  message(FATAL_ERROR "Payload package: ${text}")
+endfunction()
+
+foreach(input MANIFEST PAYLOAD_DIR)
+  if(NOT DEFINED ${input} OR "${${input}}" STREQUAL "")
+    payload_fail("${input} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS "${MANIFEST}" OR IS_DIRECTORY "${MANIFEST}")
+  payload_fail("manifest ${MANIFEST} not found")
+endif()
+if(NOT IS_DIRECTORY "${PAYLOAD_DIR}")
+  payload_fail("payload folder ${PAYLOAD_DIR} not found")
+endif()
+
+file(READ "${MANIFEST}" manifestText)
+# CMake lists would split or join lines at these characters: stand-ins keep them out of the way
+# of the line split, and an entry holding one is refused below.
+string(ASCII 1 semicolon)
+string(ASCII 2 openBracket)
+string(ASCII 3 closeBracket)
+string(REPLACE ";" "${semicolon}" manifestText "${manifestText}")
+string(REPLACE "[" "${openBracket}" manifestText "${manifestText}")
+string(REPLACE "]" "${closeBracket}" manifestText "${manifestText}")
+string(REPLACE "\r" "" manifestText "${manifestText}")
+string(REPLACE "\n" ";" manifestLines "${manifestText}")
+
+set(numbers "")
+set(lineNumber 0)
+foreach(line IN LISTS manifestLines)
+  math(EXPR lineNumber "${lineNumber} + 1")
+  string(STRIP "${line}" stripped)
+  if(stripped STREQUAL "" OR stripped MATCHES "^#")
+    continue()
+  endif()
+  set(where "manifest ${MANIFEST}, line ${lineNumber}")
+  if(NOT stripped MATCHES "^([0-9]+)[ \t]+([^ \t,][^,]*),(.*)$")
+    payload_fail("${where}: expected \"<number> <kind>,<file name>\", found \"${stripped}\"")
+  endif()
+  set(number "${CMAKE_MATCH_1}")
+  set(kind "${CMAKE_MATCH_2}")
+  set(name "${CMAKE_MATCH_3}")
+  if(number LESS kFirstEntry OR number GREATER kLastEntry OR number MATCHES "^0")
+    payload_fail("${where}: number ${number} is out of range ${kFirstEntry}..${kLastEntry}")
+  endif()
+  if(number IN_LIST numbers)
+    payload_fail("${where}: number ${number} appears twice")
+  endif()
+  if(NOT kind MATCHES "^(app|sys|win)$")
+    payload_fail("${where}: entry ${number} has unknown kind \"${kind}\" (app, sys or win)")
+  endif()
+  if(name STREQUAL "")
+    payload_fail("${where}: entry ${number} has no file name")
+  endif()
+  # A comma would cut the name where the upgrade splits the string; the others are not allowed in
+  # Windows file names, and only plain ASCII reads the same in every ANSI code page.
+  if(name MATCHES "[,<>:\"/\\|?*]" OR name MATCHES "[^ -~]" OR name MATCHES "^ " OR name MATCHES "[ .]$")
+    payload_fail("${where}: entry ${number} has an invalid file name \"${name}\"")
+  endif()
+  list(APPEND numbers ${number})
+  set(kind_${number} "${kind}")
+  set(name_${number} "${name}")
+endforeach()
+
+foreach(number RANGE ${kFirstEntry} ${kLastEntry})
+  if(NOT number IN_LIST numbers)
+    payload_fail("manifest ${MANIFEST}: entry ${number} is missing (entries ${kFirstEntry} to ${kLastEntry} are all needed)")
+  endif()
+endforeach()
+
+# Every file present and readable; `cmake -E sha256sum` reads it whole and fails if it cannot.
+set(rcHashes "")
+foreach(number RANGE ${kFirstEntry} ${kLastEntry})
+  set(file "${PAYLOAD_DIR}/${name_${number}}")
+  set(entry "entry ${number} (${kind_${number}},${name_${number}})")
+  if(NOT EXISTS "${file}")
+    payload_fail("${entry}: file ${file} not found")
+  endif()
+  if(IS_DIRECTORY "${file}")
+    payload_fail("${entry}: ${file} is a folder, not a readable file")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E sha256sum "${file}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE hashLine ERROR_VARIABLE hashError)
+  if(NOT result EQUAL 0 OR NOT hashLine MATCHES "^([0-9a-f]+)")
+    string(STRIP "${hashError}" hashError)
+    payload_fail("${entry}: file ${file} is not readable ${hashError}")
+  endif()
+  string(APPEND rcHashes "//   ${number} ${CMAKE_MATCH_1}\n")
+  file(SIZE "${file}" size_${number})
+endforeach()
+
+file(READ "${PAYLOAD_DIR}/${name_${kPackageVersionEntry}}" packageVersion HEX)
+if(NOT packageVersion STREQUAL kPackageVersionBytes)
+  payload_fail("entry ${kPackageVersionEntry} (${name_${kPackageVersionEntry}}) must be the 8 bytes "
+               "${kPackageVersionBytes} (\"2.1.2\" and three zero bytes), found \"${packageVersion}\"")
+endif()
+
+message(STATUS "Payload package OK: entries ${kFirstEntry} to ${kLastEntry} from ${PAYLOAD_DIR}")
+
+if(NOT DEFINED RC_OUT OR RC_OUT STREQUAL "")
+  return()
+endif()
+
+# windres stores each file's length exactly (the section pads, SizeofResource does not count it).
+# Paths here are not embedded in the output, only the bytes they name.
+set(rc "// Generated from ${MANIFEST}: do not edit.\n")
+string(APPEND rc "// Content hashes (a changed file changes this script and relinks the executable):\n")
+string(APPEND rc "${rcHashes}\n")
+string(APPEND rc "#include <windows.h>\n\nLANGUAGE LANG_ITALIAN, SUBLANG_ITALIAN\n\n")
+foreach(number RANGE ${kFirstEntry} ${kLastEntry})
+  string(APPEND rc "${number} CUSTOM \"${PAYLOAD_DIR}/${name_${number}}\"  // ${size_${number}} bytes\n")
+endforeach()
+string(APPEND rc "\nSTRINGTABLE\nBEGIN\n")
+foreach(number RANGE ${kFirstEntry} ${kLastEntry})
+  string(APPEND rc "    ${number} \"${kind_${number}},${name_${number}}\"\n")
+endforeach()
+string(APPEND rc "END\n")
+
+set(oldRc "")
+if(EXISTS "${RC_OUT}")
+  file(READ "${RC_OUT}" oldRc)
+endif()
+if(NOT oldRc STREQUAL rc)
+  file(WRITE "${RC_OUT}" "${rc}")
+endif()
