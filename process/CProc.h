@@ -38,6 +38,9 @@ public:
     int32_t NumFatherProc(const std::wstring& sTitleWin, Flag16 fRefresh = kTrue);
 
 private:
+    // Entry `Index` of the storage; raises the subscript-out-of-range failure outside it.
+    const TaskEntry& Entry(int32_t Index) const;
+
     // Index 0 is always an empty entry; the storage does not exist before the first scan.
     std::vector<TaskEntry> tasks_;
     int32_t processCount_ = 0;

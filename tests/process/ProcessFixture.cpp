@@ -1,0 +1,120 @@
+#include "tests/process/ProcessFixture.h"
+
+#include <stdexcept>
+
+#include "support/AnsiText.h"
+#include "tests/common/TestSupport.h"
+
+FixtureProcess::FixtureProcess(const std::wstring& program, const std::wstring& arguments) {
+    const std::string application = ToAnsi(TestBinFolder() + program);
+    std::string command = "\"" + application + "\" " + ToAnsi(arguments);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessA(application.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &started)) {
+        throw std::runtime_error("cannot start " + application);
+    }
+    CloseHandle(started.hThread);
+    process_.Reset(started.hProcess);
+    id_ = started.dwProcessId;
+}
+
+FixtureProcess::~FixtureProcess() {
+    if (IsRunning()) {
+        TerminateProcess(process_.Get(), 99);
+        WaitForExit(5000);
+    }
+}
+
+bool FixtureProcess::WaitForExit(DWORD milliseconds) const {
+    return WaitForSingleObject(process_.Get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+DWORD FixtureProcess::ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process_.Get(), &code);
+    return code;
+}
+
+namespace {
+
+struct WindowSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && IsWindowVisible(window)) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> FixtureProcess::WaitForWindows(size_t count, DWORD milliseconds) const {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    for (;;) {
+        WindowSearch search{id_, {}};
+        EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found.size() >= count || GetTickCount64() >= deadline || !IsRunning()) {
+            return search.found;
+        }
+        Sleep(20);
+    }
+}
+
+void EndProcessById(DWORD id) {
+    const UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
+    if (process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process.Get(), 99);
+        WaitForSingleObject(process.Get(), 5000);
+    }
+}
+
+bool WaitForProcessById(DWORD id, DWORD milliseconds) {
+    const UniqueKernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, id));
+    return !process || WaitForSingleObject(process.Get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+TestWindow::TestWindow(const std::wstring& title) {
+    static const ATOM windowClass = [] {
+        WNDCLASSA c{};
+        c.lpfnWndProc = Proc;
+        c.hInstance = GetModuleHandleA(nullptr);
+        c.lpszClassName = "BrambleTestWindow";
+        return RegisterClassA(&c);
+    }();
+    window_ = CreateWindowExA(0, MAKEINTATOM(windowClass), ToAnsi(title).c_str(), WS_OVERLAPPEDWINDOW, 300, 300,
+                              200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (window_ == nullptr) {
+        throw std::runtime_error("cannot create the test window");
+    }
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ShowWindow(window_, SW_SHOWNOACTIVATE);
+}
+
+TestWindow::~TestWindow() { DestroyWindow(window_); }
+
+LRESULT CALLBACK TestWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kPing) {
+        if (auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
+            ++self->pings;
+        }
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void PlaceBelow(HWND window, HWND after) {
+    SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+std::wstring UniqueTitle(const std::wstring& stem) {
+    static int counter = 0;
+    return stem + L" " + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(++counter);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Fixture processes and windows for the tests of process/: a started fixture program that is
+// always ended by its id when the test is done, and a top-level window of the test itself.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "support/Handles.h"
+
+// A fixture program of TestBinFolder() started with `arguments`; terminated, if still running,
+// when the object goes.
+class FixtureProcess {
+public:
+    FixtureProcess(const std::wstring& program, const std::wstring& arguments);
+    ~FixtureProcess();
+    FixtureProcess(const FixtureProcess&) = delete;
+    FixtureProcess& operator=(const FixtureProcess&) = delete;
+
+    DWORD Id() const { return id_; }
+    // True when it has ended within `milliseconds`.
+    bool WaitForExit(DWORD milliseconds) const;
+    bool IsRunning() const { return !WaitForExit(0); }
+    DWORD ExitCode() const;
+    // Its visible top-level windows, waiting up to `milliseconds` until there are at least
+    // `count`; fewer when it does not get there in time.
+    std::vector<HWND> WaitForWindows(size_t count, DWORD milliseconds = 10000) const;
+
+private:
+    UniqueKernelHandle process_;
+    DWORD id_ = 0;
+};
+
+// Ends the process `id` if it still runs and waits a little for it (for processes a test did not
+// start itself, such as the registration tool).
+void EndProcessById(DWORD id);
+// True when the process `id` ends within `milliseconds` (or is already gone).
+bool WaitForProcessById(DWORD id, DWORD milliseconds);
+
+// A top-level window of the test's own thread, destroyed when the object goes. It counts the
+// kPing messages it receives.
+class TestWindow {
+public:
+    static constexpr UINT kPing = WM_APP + 1;
+
+    explicit TestWindow(const std::wstring& title);
+    ~TestWindow();
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    HWND Handle() const { return window_; }
+    int32_t Value() const { return static_cast<int32_t>(reinterpret_cast<intptr_t>(window_)); }
+    int pings = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND window_ = nullptr;
+};
+
+// Places `window` right below `after` in the Z-order, or on top with HWND_TOP.
+void PlaceBelow(HWND window, HWND after);
+// A title no other test uses.
+std::wstring UniqueTitle(const std::wstring& stem);
