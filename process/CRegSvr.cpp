@@ -37,7 +37,8 @@ int32_t StartHidden(const std::wstring& commandLine) {
     PROCESS_INFORMATION started{};
     if (!CreateProcessA(application.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &started)) {
-        throw Failure::FromLastError(FromAnsi(application));
+        const DWORD error = GetLastError();  // before the conversion below can touch it
+        throw Failure::FromWin32(error, FromAnsi(application));
     }
     // Not waited for: only its id is kept.
     const UniqueKernelHandle process(started.hProcess);
