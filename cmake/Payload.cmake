@@ -12,6 +12,8 @@
 #   BRAMBLEUPD_SAMPLE_PAYLOAD_DIR       ${CMAKE_BINARY_DIR}/payload
 #   BRAMBLEUPD_SAMPLE_INSTALLED_BRAMBLE Bramble.exe of a sample installation (version 2.1.0.1),
 #                                       built by target sample_bramble_installed
+# Test programs get the same paths (as build-machine paths, "/..."; under Wine they are on drive
+# Z:) as compile definitions of the same names by linking bramble_payload_paths.
 include_guard(GLOBAL)
 
 set(BRAMBLEUPD_SAMPLE_PAYLOAD_DIR "${CMAKE_BINARY_DIR}/payload" CACHE INTERNAL
@@ -24,6 +26,15 @@ set(BRAMBLEUPD_SAMPLE_INSTALLED_BRAMBLE "${CMAKE_BINARY_DIR}/resources/sample/in
     "Bramble.exe of the sample installation (file version 2.1.0.1)")
 
 add_subdirectory("${CMAKE_SOURCE_DIR}/resources/sample" "${CMAKE_BINARY_DIR}/resources/sample")
+
+add_library(bramble_payload_paths INTERFACE)
+target_compile_definitions(bramble_payload_paths INTERFACE
+  "BRAMBLEUPD_PAYLOAD_DIR=\"${BRAMBLEUPD_PAYLOAD_DIR}\""
+  "BRAMBLEUPD_PAYLOAD_MANIFEST=\"${BRAMBLEUPD_PAYLOAD_MANIFEST}\""
+  "BRAMBLEUPD_SAMPLE_PAYLOAD_DIR=\"${BRAMBLEUPD_SAMPLE_PAYLOAD_DIR}\""
+  "BRAMBLEUPD_SAMPLE_INSTALLED_BRAMBLE=\"${BRAMBLEUPD_SAMPLE_INSTALLED_BRAMBLE}\"")
+# Whoever uses the paths gets the files built first.
+add_dependencies(bramble_payload_paths sample_payload sample_bramble_installed)
 
 # bramble_add_payload(TARGET): checks the payload folder against the manifest on every build
 # (a clear error for a bad package) and adds the generated resource script to TARGET.

@@ -15,7 +15,8 @@ set(kPackageVersionEntry 105)
 # "2.1.2" and three zero bytes: what the next package reads back as the installed version.
 set(kPackageVersionBytes "322e312e32000000")
 
-function(payload_fail text)
+function(payload_fail)
+  string(JOIN "" text ${ARGV})
   message(FATAL_ERROR "Payload package: ${text}")
 endfunction()
 
