@@ -276,6 +276,30 @@ INSTANTIATE_TEST_SUITE_P(
         ReadStringCase{"missing key", REG_NONE, "", L"Missing", L"v", 200, L"<default>"}),
     [](const ::testing::TestParamInfo<ReadStringCase>& info) { return std::to_string(info.index); });
 
+// Windows refuses to open the path "\" (161, bad path name), which makes the one backslash the two
+// reads drop visible: relative to an opened key, "\" is that key itself for them and an error for
+// the others.
+TEST_F(RegistryTest, OnlyTheReadsDropOneTrailingBackslash) {
+    SetRaw(kHKeyCurrentUser, Key().Path(), "v", REG_SZ, Sz("own"));
+    SetRaw(kHKeyCurrentUser, Key().Path(), "n", REG_DWORD, "\x2A\x00\x00\x00");
+    CreateRaw(kHKeyCurrentUser, Sub(L"Child"));
+    UniqueRegKey opened;
+    ASSERT_EQ(OpenRaw(kHKeyCurrentUser, Key().Path(), KEY_ALL_ACCESS, opened), ERROR_SUCCESS);
+    const int32_t key = HandleValue(opened.Get());
+    CRegistry registry;
+
+    EXPECT_EQ(registry.ReadString(key, L"\\", L"v", L"d", 200), L"own");
+    EXPECT_EQ(registry.ReadNumber(key, L"\\", L"n", -1), 42);
+    EXPECT_EQ(registry.ReadString(key, L"\\\\", L"v", L"d", 200), L"d");  // only the last one goes
+    EXPECT_EQ(registry.ReadNumber(key, L"\\\\", L"n", -1), -1);
+
+    // (The writes are left out: Wine creates "\\" as the key itself once a view flag is given.)
+    EXPECT_EQ(registry.DeleteRegValue(key, L"\\", L"v"), ERROR_BAD_PATHNAME);
+    EXPECT_EQ(registry.EnumKey(key, L"\\"), 0);
+    EXPECT_EQ(registry.EnumKey(key, L""), 1);
+    EXPECT_EQ(GetRaw(kHKeyCurrentUser, Key().Path(), "v").bytes, Sz("own"));
+}
+
 TEST_F(RegistryTest, ReadStringRejectsANegativeBufferOnlyOnceTheKeyIsOpen) {
     SetRaw(kHKeyCurrentUser, Key().Path(), "v", REG_SZ, Sz("x"));
     CRegistry registry;

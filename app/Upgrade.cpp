@@ -1,1 +1,0 @@
-// The upgrade procedure (being written).
