@@ -1,7 +1,8 @@
 #pragma once
 // The registry: text and 32-bit number values, whole key trees, single values, and enumeration of
 // sub-keys and values reported through events. Each operation opens what it needs and closes it
-// again before it returns; nothing shows or logs anything.
+// again before it returns; nothing shows or logs anything. Keys are those of the 32-bit view, the
+// one the 32-bit release sees on 64-bit Windows, whatever the word size of the build.
 #include <cstdint>
 #include <functional>
 #include <string>
