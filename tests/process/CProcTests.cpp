@@ -24,15 +24,6 @@ void ExpectIndexOutside(const CProc& proc, int32_t index) {
     ExpectSubscriptOutOfRange([&] { proc.ProcessIconized(index); }, "ProcessIconized");
 }
 
-// Puts `windows` one below the other, the first right below `top`.
-void StackBelow(HWND top, const std::vector<HWND>& windows) {
-    HWND above = top;
-    for (HWND window : windows) {
-        PlaceBelow(window, above);
-        above = window;
-    }
-}
-
 // The entry listing `window`, 0 when none does.
 int32_t IndexOf(const CProc& proc, HWND window) {
     const auto value = static_cast<int32_t>(reinterpret_cast<intptr_t>(window));
@@ -74,7 +65,7 @@ TEST(CProcStorage, CoversIndexZeroToTheLastScansCountAndKeepsEntryOneWhenAScanFi
     FixtureProcess fixture(L"titled_window.exe", L"\"" + title + L"\" 2");
     const std::vector<HWND> windows = fixture.WaitForWindows(2);
     ASSERT_EQ(windows.size(), 2u);
-    StackBelow(base.Handle(), windows);
+    ASSERT_TRUE(ArrangeZOrder({base.Handle(), windows[0], windows[1]}));
 
     CProc proc;
     proc.BaseHwnd(base.Value());
@@ -117,8 +108,7 @@ TEST(CProcScan, WindowsAboveTheStartWindowAreNotVisited) {
     FixtureProcess below(L"titled_window.exe", L"\"" + belowTitle + L"\"");
     const HWND aboveWindow = OneWindow(above);
     const HWND belowWindow = OneWindow(below);
-    PlaceBelow(belowWindow, base.Handle());
-    PlaceBelow(aboveWindow, HWND_TOP);
+    ASSERT_TRUE(ArrangeZOrder({aboveWindow, base.Handle(), belowWindow}));
 
     CProc proc;
     proc.BaseHwnd(base.Value());
@@ -139,7 +129,7 @@ TEST(CProcScan, WithoutStartWindowTheActiveWindowsTopSiblingStartsTheScan) {
     SetForegroundWindow(base.Handle());
     SetActiveWindow(base.Handle());
     ASSERT_EQ(GetActiveWindow(), base.Handle());
-    PlaceBelow(aboveWindow, HWND_TOP);
+    ASSERT_TRUE(ArrangeZOrder({aboveWindow, base.Handle()}));
 
     CProc proc;
     for (const int32_t start : {0, -1}) {
@@ -168,7 +158,7 @@ TEST(CProcScan, WithoutStartWindowOrActiveWindowTheListIsEmpty) {
 TEST(CProcScan, PendingWindowMessagesOfTheThreadRunDuringTheScan) {
     TestWindow base(L"Bramble base");
     FixtureProcess fixture(L"titled_window.exe", L"\"" + UniqueTitle(L"Other") + L"\"");
-    PlaceBelow(OneWindow(fixture), base.Handle());
+    ASSERT_TRUE(ArrangeZOrder({base.Handle(), OneWindow(fixture)}));
     MSG message{};
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         DispatchMessageA(&message);
@@ -188,7 +178,7 @@ TEST(CProcScan, IconizedIsTheStateAtTheTimeOfTheScan) {
     TestWindow base(L"Bramble base");
     FixtureProcess fixture(L"titled_window.exe", L"\"" + UniqueTitle(L"Minimised") + L"\" 1 min");
     const HWND window = OneWindow(fixture);
-    PlaceBelow(window, base.Handle());
+    ASSERT_TRUE(ArrangeZOrder({base.Handle(), window}));
     ASSERT_TRUE(IsIconic(window));
 
     CProc proc;
@@ -202,7 +192,7 @@ TEST(CProcScan, IconizedIsTheStateAtTheTimeOfTheScan) {
     ShowWindow(window, SW_RESTORE);
     ASSERT_FALSE(IsIconic(window));
     EXPECT_EQ(proc.ProcessIconized(index), kTrue);
-    PlaceBelow(window, base.Handle());
+    ASSERT_TRUE(ArrangeZOrder({base.Handle(), window}));
     proc.LoadTaskList();
     ASSERT_EQ(IndexOf(proc, window), index);
     EXPECT_EQ(proc.ProcessIconized(index), kFalse);
@@ -213,7 +203,7 @@ TEST(CProcScan, IconizedIsTheStateAtTheTimeOfTheScan) {
 TEST(CProcKill, TitlesMatchAsAWholeWithoutRegardToCase) {
     TestWindow base(L"Bramble base");
     FixtureProcess fixture(L"titled_window.exe", L"Bmsvr");
-    PlaceBelow(OneWindow(fixture), base.Handle());
+    ASSERT_TRUE(ArrangeZOrder({base.Handle(), OneWindow(fixture)}));
 
     CProc proc;
     proc.BaseHwnd(base.Value());
@@ -241,7 +231,7 @@ TEST(CProcKill, OnlyTheUpperOfTwoWindowsWithTheSameTitleIsActedOn) {
     FixtureProcess first(L"titled_window.exe", L"\"" + title + L"\"");
     FixtureProcess second(L"titled_window.exe", L"\"" + title + L"\"");
     // the later-started one is placed higher: the order is that of the screen, not of creation
-    StackBelow(base.Handle(), {OneWindow(second), OneWindow(first)});
+    ASSERT_TRUE(ArrangeZOrder({base.Handle(), OneWindow(second), OneWindow(first)}));
 
     CProc proc;
     proc.BaseHwnd(base.Value());
@@ -258,7 +248,7 @@ TEST(CProcKill, AWindowGoneSinceTheScanIsNotActedOn) {
     TestWindow base(L"Bramble base");
     FixtureProcess fixture(L"titled_window.exe", L"\"" + UniqueTitle(L"Closing") + L"\"");
     const HWND window = OneWindow(fixture);
-    PlaceBelow(window, base.Handle());
+    ASSERT_TRUE(ArrangeZOrder({base.Handle(), window}));
 
     CProc proc;
     proc.BaseHwnd(base.Value());
@@ -287,7 +277,8 @@ TEST(CProcNumFatherProc, CountsProcessesOnceAndOnlyNewOnesWithoutRefresh) {
     ASSERT_EQ(windows.size(), 2u);
     windows.push_back(OneWindow(oneWindow));
     windows.push_back(OneWindow(otherTitle));
-    StackBelow(base.Handle(), windows);
+    windows.insert(windows.begin(), base.Handle());
+    ASSERT_TRUE(ArrangeZOrder(windows));
 
     EXPECT_EQ(CProc().NumFatherProc(title, kFalse), 0);  // never refreshed
 
@@ -305,7 +296,7 @@ TEST(CProcNumFatherProc, CountsProcessesOnceAndOnlyNewOnesWithoutRefresh) {
     EXPECT_EQ(proc.NumFatherProc(upper, kTrue), 2);
 
     // windows listed under the title but gone by now give process id 0, collected once
-    PostMessageA(windows[0], WM_CLOSE, 0, 0);
+    PostMessageA(windows[1], WM_CLOSE, 0, 0);
     ASSERT_TRUE(twoWindows.WaitForExit(5000));
     EXPECT_EQ(proc.NumFatherProc(title, kFalse), 1);
     EXPECT_EQ(proc.NumFatherProc(title, kFalse), 0);

@@ -110,8 +110,38 @@ LRESULT CALLBACK TestWindow::Proc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void PlaceBelow(HWND window, HWND after) {
-    SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+namespace {
+
+// True when the windows of `order` come in that order, top first, among their siblings.
+bool ZOrderIs(const std::vector<HWND>& order) {
+    size_t next = 0;
+    for (HWND window = GetWindow(order[0], GW_HWNDFIRST); window != nullptr && next < order.size();
+         window = GetWindow(window, GW_HWNDNEXT)) {
+        if (window == order[next]) {
+            ++next;
+        }
+    }
+    return next == order.size();
+}
+
+}  // namespace
+
+bool ArrangeZOrder(const std::vector<HWND>& order) {
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        HWND after = HWND_TOP;
+        for (HWND window : order) {
+            SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            after = window;
+        }
+        Sleep(100);
+        if (ZOrderIs(order)) {
+            Sleep(150);
+            if (ZOrderIs(order)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::wstring UniqueTitle(const std::wstring& stem) {

@@ -58,7 +58,9 @@ private:
     HWND window_ = nullptr;
 };
 
-// Places `window` right below `after` in the Z-order, or on top with HWND_TOP.
-void PlaceBelow(HWND window, HWND after);
+// Puts `order` on top of the Z-order, each window right below the one before it, and waits until
+// the order holds (a window that has just been shown may still be moved by the window system);
+// false when it does not hold within a few seconds.
+bool ArrangeZOrder(const std::vector<HWND>& order);
 // A title no other test uses.
 std::wstring UniqueTitle(const std::wstring& stem);
