@@ -1,0 +1,20 @@
+#pragma once
+// What this package is fixed to when it is built.
+#include <string_view>
+
+// The installed versions the package accepts, and the one it upgrades to.
+inline constexpr std::wstring_view kMinVersion = L"2.0.106";
+inline constexpr std::wstring_view kTargetVersion = L"2.1.1";
+
+// Title bar of the message boxes.
+inline constexpr std::wstring_view kAppTitle = L"BrambleUpd";
+
+// Process exit codes, for deployment scripts.
+enum ExitCode : int {
+    kExitUpgraded = 0,
+    kExitFailed = 1,          // the upgrade failed part-way ("Aggiornamento non effettuato.")
+    kExitNoInstallation = 2,  // no installed Bramble found
+    kExitVersionTooLow = 3,   // installed version below kMinVersion
+    kExitVersionTooHigh = 4,  // installed version above kTargetVersion
+    kExitNotRun = 5,          // the window was closed without starting the upgrade
+};
