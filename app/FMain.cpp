@@ -15,9 +15,7 @@
 namespace {
 
 constexpr char kWindowClass[] = "BrambleUpdMain";
-constexpr WORD kUpdateButtonId = 100;
-constexpr int kClientWidth = 362;
-constexpr int kClientHeight = 245;
+// Fixed single border: a system menu and a minimize button, no maximize button, no sizing.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 const std::wstring kCrLf = L"\r\n";
@@ -95,13 +93,16 @@ void FMain::SetMousePointer(int32_t code) {
     if (hwnd_ != nullptr && GetCursorPos(&cursor)) {
         const HWND under = WindowFromPoint(cursor);
         if (under == hwnd_ || IsChild(hwnd_, under)) {
-            OnSetCursor();
+            // The pointer changes at once, not only at the next mouse move.
+            const auto hitTest = static_cast<WORD>(SendMessageA(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(cursor.x, cursor.y)));
+            OnSetCursor(hitTest);
         }
     }
 }
 
 void FMain::Load(const std::wstring& commandLine) {
     CreateMainWindow();
+    look_.SetUp();
     if (!IsSilentCommandLine(commandLine)) {
         return;
     }
@@ -134,30 +135,24 @@ void FMain::CreateMainWindow() {
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = WindowProc;
         windowClass.hInstance = instance;
+        windowClass.hIcon = MainWindowLook::AppIcon(instance, true);
+        windowClass.hIconSm = MainWindowLook::AppIcon(instance, false);
         windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.hbrBackground = nullptr;  // the whole client area is painted from the backdrop
         windowClass.lpszClassName = kWindowClass;
         if (RegisterClassExA(&windowClass) == 0) {
             throw Failure::FromLastError();
         }
     }
-    RECT frame{0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
-    const int width = frame.right - frame.left;
-    const int height = frame.bottom - frame.top;
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    if (CreateWindowExA(0, kWindowClass, ToAnsi(L"Tidewell by Tessaly").c_str(), kWindowStyle, left, top, width, height,
-                        nullptr, nullptr, instance, this) == nullptr) {
+    if (CreateWindowExA(0, kWindowClass, ToAnsi(L"Tidewell by Tessaly").c_str(), kWindowStyle, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this) == nullptr) {
         throw Failure::FromLastError();
     }
-    cmdUpd_ = CreateWindowExA(0, "BUTTON", ToAnsi(L"Aggiorna").c_str(),
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 138, 200, 99, 27, hwnd_,
-                              reinterpret_cast<HMENU>(static_cast<intptr_t>(kUpdateButtonId)), instance, nullptr);
+    look_.CreateControls(hwnd_, instance);
+    cmdUpd_ = look_.UpdateButton();
     if (cmdUpd_ == nullptr) {
         throw Failure::FromLastError();
     }
-    SendMessageA(cmdUpd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     SetFocus(cmdUpd_);
 }
 
@@ -179,8 +174,18 @@ LRESULT FMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam));
             return 0;
+        case WM_PAINT:
+            look_.OnPaint();
+            return 0;
+        case WM_ERASEBKGND:
+            return TRUE;  // WM_PAINT covers the whole client area from the backdrop
+        case WM_DRAWITEM:
+            if (look_.OnDrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) {
+                return TRUE;
+            }
+            break;
         case WM_SETCURSOR:
-            if (OnSetCursor()) {
+            if (OnSetCursor(LOWORD(lParam))) {
                 return TRUE;
             }
             break;
@@ -201,17 +206,30 @@ LRESULT FMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void FMain::OnCommand(WORD id, WORD code) {
-    if (id == kUpdateButtonId && code == BN_CLICKED) {
+    if (id == kIdUpdateButton && code == BN_CLICKED) {
         RunUpgrade();
+    } else if (id == kIdImage1 && code == STN_CLICKED) {
+        OpenWebSite();  // the window stays open and waiting
     }
 }
 
-bool FMain::OnSetCursor() {
+bool FMain::OnSetCursor(WORD hitTest) {
+    // While a run is under way, the hourglass covers the whole window, pictures included.
     if (mousePointer_ == kPointerHourglass || ApplicationMousePointer() == kPointerHourglass) {
         SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         return true;
     }
-    return false;
+    if (hitTest != HTCLIENT) {
+        return false;
+    }
+    POINT cursor;
+    if (GetCursorPos(&cursor) && ScreenToClient(hwnd_, &cursor) && look_.IsOverPicture(cursor) &&
+        look_.HandCursor() != nullptr) {
+        SetCursor(look_.HandCursor());
+    } else {
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    }
+    return true;
 }
 
 void FMain::OnClose() {

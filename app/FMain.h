@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/Constants.h"
+#include "app/MainWindowLook.h"
 #include "process/CProcEvent.h"
 #include "support/CFileVer.h"
 #include "support/TessCommon.h"
@@ -33,6 +34,7 @@ public:
     HWND UpdateButton() const { return cmdUpd_; }
     int ExitCode() const { return exitCode_; }
     int32_t MousePointer() const { return mousePointer_; }
+    const MainWindowLook& Look() const { return look_; }
     void SetMousePointer(int32_t code) override;
 
     bool Silent = false;
@@ -42,7 +44,7 @@ private:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateMainWindow();
     void OnCommand(WORD id, WORD code);
-    bool OnSetCursor();
+    bool OnSetCursor(WORD hitTest);
     void OnClose();
 
     void RunUpgrade();
@@ -60,6 +62,7 @@ private:
     int32_t mousePointer_ = kPointerDefault;
     bool running_ = false;
     std::unique_ptr<CFileVer> fileVer_;
+    MainWindowLook look_;
 };
 
 // The version text as a message shows it: without zero characters, which would cut the box's

@@ -1,0 +1,469 @@
+#include "app/MainWindowLook.h"
+
+#include <string>
+#include <vector>
+
+#include "app/Constants.h"
+#include "resources/ResourceIds.h"
+#include "support/AnsiText.h"
+
+namespace {
+
+using namespace MainWindowDesign;
+
+constexpr long kHimetricPerInch = 2540;
+
+int Scale(int pixels, int dpi) { return MulDiv(pixels, dpi, kDesignDpi); }
+
+// Font height in pixels (negative: character height) for a size in hundredths of a point.
+int FontHeight(int points100, int dpi) { return -MulDiv(points100, dpi, 7200); }
+
+HFONT MakeFont(const std::string& face, int points100, int weight, int dpi) {
+    LOGFONTA font{};
+    font.lfHeight = FontHeight(points100, dpi);
+    font.lfWeight = weight;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfOutPrecision = OUT_TT_PRECIS;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    lstrcpynA(font.lfFaceName, face.c_str(), LF_FACESIZE);
+    return CreateFontIndirectA(&font);
+}
+
+int CALLBACK NoteFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+bool FontFamilyInstalled(const char* face) {
+    HDC screen = GetDC(nullptr);
+    LOGFONTA wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(wanted.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    EnumFontFamiliesExA(screen, &wanted, NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The monitor's density for `hwnd`: GetDpiForWindow where Windows has it (10, version 1607 and
+// later), else the screen's logical pixels per inch.
+int WindowDpi(HWND hwnd) {
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
+        if (FARPROC proc = GetProcAddress(user32, "GetDpiForWindow")) {
+            const UINT dpi = reinterpret_cast<GetDpiForWindowFunction>(reinterpret_cast<void*>(proc))(hwnd);
+            if (dpi != 0) {
+                return static_cast<int>(dpi);
+            }
+        }
+    }
+    HDC dc = GetDC(hwnd);
+    const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 0;
+    if (dc != nullptr) {
+        ReleaseDC(hwnd, dc);
+    }
+    return dpi > 0 ? dpi : kDesignDpi;
+}
+
+// The outer rectangle of a window whose client area is `client`, at `dpi` where Windows can say.
+RECT OuterRect(SIZE client, DWORD style, DWORD exStyle, int dpi) {
+    RECT frame{0, 0, client.cx, client.cy};
+    using AdjustForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
+        if (FARPROC proc = GetProcAddress(user32, "AdjustWindowRectExForDpi")) {
+            if (reinterpret_cast<AdjustForDpiFunction>(reinterpret_cast<void*>(proc))(&frame, style, FALSE, exStyle,
+                                                                                     static_cast<UINT>(dpi))) {
+                return frame;
+            }
+            frame = RECT{0, 0, client.cx, client.cy};
+        }
+    }
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    return frame;
+}
+
+// A GIF resource of this executable as a picture that keeps its transparent colour; null when
+// the resource is missing or cannot be read (the window then simply shows no picture there).
+IPicture* LoadGifPicture(HINSTANCE instance, int id) {
+    HRSRC info = FindResourceA(instance, MAKEINTRESOURCEA(id), kGifResourceType);
+    if (info == nullptr) {
+        return nullptr;
+    }
+    const DWORD size = SizeofResource(instance, info);
+    HGLOBAL loaded = LoadResource(instance, info);
+    const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
+    if (bytes == nullptr || size == 0) {
+        return nullptr;
+    }
+    // The stream owns a movable copy of the bytes and frees it when released.
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    void* target = GlobalLock(copy);
+    if (target == nullptr) {
+        GlobalFree(copy);
+        return nullptr;
+    }
+    CopyMemory(target, bytes, size);
+    GlobalUnlock(copy);
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(copy, TRUE, &stream))) {
+        GlobalFree(copy);
+        return nullptr;
+    }
+    IPicture* picture = nullptr;
+    const HRESULT result =
+        OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
+    stream->Release();
+    return SUCCEEDED(result) ? picture : nullptr;
+}
+
+void ReleasePicture(IPicture*& picture) {
+    if (picture != nullptr) {
+        picture->Release();
+        picture = nullptr;
+    }
+}
+
+void DeleteGdiObject(auto& object) {
+    if (object != nullptr) {
+        DeleteObject(object);
+        object = nullptr;
+    }
+}
+
+// A memory DC with `bitmap` selected for the life of the object.
+class BitmapDC {
+public:
+    BitmapDC(HDC compatibleWith, HBITMAP bitmap) : dc_(CreateCompatibleDC(compatibleWith)) {
+        if (dc_ != nullptr) {
+            old_ = SelectObject(dc_, bitmap);
+        }
+    }
+    ~BitmapDC() {
+        if (dc_ != nullptr) {
+            SelectObject(dc_, old_);
+            DeleteDC(dc_);
+        }
+    }
+    BitmapDC(const BitmapDC&) = delete;
+    BitmapDC& operator=(const BitmapDC&) = delete;
+    HDC Get() const { return dc_; }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_ = nullptr;
+};
+
+HWND MakeControl(HWND form, HINSTANCE instance, const char* windowClass, const std::wstring& caption, DWORD style,
+                 WORD id) {
+    HWND control = CreateWindowExA(0, windowClass, ToAnsi(caption).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                                   form, reinterpret_cast<HMENU>(static_cast<intptr_t>(id)), instance, nullptr);
+    return control;
+}
+
+}  // namespace
+
+PixelBox ScaleBox(const PixelBox& box, int dpi) {
+    return {Scale(box.left, dpi), Scale(box.top, dpi), Scale(box.width, dpi), Scale(box.height, dpi)};
+}
+
+int CentredPosition(int screenPixels, int windowPixels, int dpi) {
+    const int screenTwips = MulDiv(screenPixels, kTwipsPerInch, dpi);
+    const int windowTwips = MulDiv(windowPixels, kTwipsPerInch, dpi);
+    const int halfTwips = (screenTwips - windowTwips) / 2;  // C++ division drops toward zero
+    return MulDiv(halfTwips, dpi, kTwipsPerInch);
+}
+
+COLORREF StripeColour(int i) {
+    const int level = 255 - i / 2;
+    return RGB(level, level, 255);
+}
+
+int StripeFirstColumn(int i, int clientWidth) { return MulDiv(2 * (i - 1), clientWidth, kScaleUnits); }
+
+int StripeEndColumn(int i, int clientWidth) { return MulDiv(2 * i, clientWidth, kScaleUnits); }
+
+std::wstring VersionCaption() {
+    return L"da vers.  " + std::wstring(kMinVersion) + L" (o superiore)   a    " + std::wstring(kTargetVersion);
+}
+
+std::string LabelFaceName() {
+    // DejaVu Sans (Bitstream Vera) was drawn to Verdana's proportions; Tahoma is Verdana's
+    // narrower sibling and comes with Wine itself.
+    for (const char* face : {"Verdana", "DejaVu Sans", "Bitstream Vera Sans", "Tahoma"}) {
+        if (FontFamilyInstalled(face)) {
+            return face;
+        }
+    }
+    return "MS Shell Dlg";
+}
+
+MainWindowLook::~MainWindowLook() {
+    ReleasePicture(logo_);
+    ReleasePicture(banner_);
+    DeleteGdiObject(backdrop_);
+    DeleteGdiObject(titleFont_);
+    DeleteGdiObject(versionFont_);
+    DeleteGdiObject(buttonFont_);
+    if (icon_ != nullptr) {
+        DestroyIcon(icon_);
+    }
+}
+
+HICON MainWindowLook::AppIcon(HINSTANCE instance, bool big) {
+    const int size = GetSystemMetrics(big ? SM_CXICON : SM_CXSMICON);
+    return static_cast<HICON>(
+        LoadImageA(instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, size, size, LR_DEFAULTCOLOR | LR_SHARED));
+}
+
+void MainWindowLook::CreateControls(HWND form, HINSTANCE instance) {
+    form_ = form;
+    instance_ = instance;
+    // Creation order is tab order: the button first; the labels follow it. Only the button has
+    // WS_TABSTOP, so it is the one control that takes the keyboard focus.
+    updateButton_ = MakeControl(form, instance, "BUTTON", L"Aggiorna", WS_TABSTOP | BS_OWNERDRAW, kIdUpdateButton);
+    MakeControl(form, instance, "STATIC", L"Aggiornamento", SS_OWNERDRAW, kIdTitleLabel);
+    MakeControl(form, instance, "STATIC", L"lblVer", SS_OWNERDRAW, kIdVersionLabel);
+    // SS_NOTIFY: the logo reports clicks (STN_CLICKED).
+    MakeControl(form, instance, "STATIC", L"", SS_OWNERDRAW | SS_NOTIFY, kIdImage1);
+    MakeControl(form, instance, "STATIC", L"", SS_OWNERDRAW, kIdImage2);
+    MakeControl(form, instance, "STATIC", L"", SS_OWNERDRAW, kIdImage3);
+
+    logo_ = LoadGifPicture(instance, IDR_LOGO_GIF);
+    banner_ = LoadGifPicture(instance, IDR_BANNER_GIF);
+    hand_ = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_HAND_POINTER));
+    Layout();
+}
+
+void MainWindowLook::Layout() {
+    dpi_ = WindowDpi(form_);
+    const PixelBox client = ScaleBox(kClient, dpi_);
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(form_, GWL_EXSTYLE));
+    const RECT outer = OuterRect(SIZE{client.width, client.height}, style, exStyle, dpi_);
+    SetWindowPos(form_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    const std::pair<WORD, PixelBox> boxes[] = {{kIdImage1, kImage1},         {kIdImage2, kImage2},
+                                               {kIdTitleLabel, kTitleLabel}, {kIdVersionLabel, kVersionLabel},
+                                               {kIdImage3, kImage3},         {kIdUpdateButton, kUpdateButton}};
+    for (const auto& [id, design] : boxes) {
+        const PixelBox box = ScaleBox(design, dpi_);
+        SetWindowPos(Control(id), nullptr, box.left, box.top, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    const std::string face = LabelFaceName();
+    DeleteGdiObject(titleFont_);
+    DeleteGdiObject(versionFont_);
+    DeleteGdiObject(buttonFont_);
+    titleFont_ = MakeFont(face, kTitlePoints100, FW_BOLD, dpi_);
+    versionFont_ = MakeFont(face, kVersionPoints100, FW_BOLD, dpi_);
+    buttonFont_ = MakeFont("Tahoma", 825, FW_NORMAL, dpi_);
+    SendMessageA(updateButton_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
+
+    if (icon_ != nullptr) {
+        DestroyIcon(icon_);
+    }
+    const int iconSize = Scale(kImage3.width, dpi_);
+    icon_ = static_cast<HICON>(
+        LoadImageA(instance_, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, iconSize, iconSize, LR_DEFAULTCOLOR));
+}
+
+void MainWindowLook::SetUp() {
+    CentreOnScreen();
+    PaintBackdrop();
+    SetWindowTextA(Control(kIdTitleLabel), ToAnsi(L"Aggiornamento Bramble").c_str());
+    SetWindowTextA(Control(kIdVersionLabel), ToAnsi(VersionCaption()).c_str());
+    InvalidateRect(form_, nullptr, FALSE);
+}
+
+void MainWindowLook::CentreOnScreen() {
+    RECT outer{};
+    GetWindowRect(form_, &outer);
+    const int left = CentredPosition(GetSystemMetrics(SM_CXSCREEN), outer.right - outer.left, dpi_);
+    const int top = CentredPosition(GetSystemMetrics(SM_CYSCREEN), outer.bottom - outer.top, dpi_);
+    SetWindowPos(form_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindowLook::PaintBackdrop() {
+    RECT client{};
+    GetClientRect(form_, &client);
+    HDC screen = GetDC(form_);
+    DeleteGdiObject(backdrop_);
+    backdrop_ = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(form_, screen);
+    if (backdrop_ == nullptr) {
+        return;
+    }
+    const BitmapDC image(nullptr, backdrop_);
+    HBRUSH background = CreateSolidBrush(kBackground);
+    FillRect(image.Get(), &client, background);
+    DeleteObject(background);
+    // Stripe i covers units 2(i-1) to 2i of the 512 across the width and the full height; the
+    // last two units stay in the background colour.
+    for (int i = 1; i <= kStripes; ++i) {
+        const RECT stripe{StripeFirstColumn(i, client.right), 0, StripeEndColumn(i, client.right), client.bottom};
+        HBRUSH brush = CreateSolidBrush(StripeColour(i));
+        FillRect(image.Get(), &stripe, brush);
+        DeleteObject(brush);
+    }
+}
+
+void MainWindowLook::OnPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(form_, &paint);
+    if (dc != nullptr) {
+        if (backdrop_ != nullptr) {
+            const BitmapDC image(dc, backdrop_);
+            BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
+                   paint.rcPaint.bottom - paint.rcPaint.top, image.Get(), paint.rcPaint.left, paint.rcPaint.top,
+                   SRCCOPY);
+        } else {
+            // Before the load set-up has made the backdrop.
+            HBRUSH background = CreateSolidBrush(kBackground);
+            FillRect(dc, &paint.rcPaint, background);
+            DeleteObject(background);
+        }
+        EndPaint(form_, &paint);
+    }
+}
+
+RECT MainWindowLook::ControlRect(WORD id) const {
+    RECT box{};
+    HWND control = Control(id);
+    if (control != nullptr) {
+        GetWindowRect(control, &box);
+        MapWindowPoints(nullptr, form_, reinterpret_cast<POINT*>(&box), 2);
+    }
+    return box;
+}
+
+bool MainWindowLook::IsOverPicture(POINT client) const {
+    const RECT logo = ControlRect(kIdImage1);
+    const RECT banner = ControlRect(kIdImage2);
+    return PtInRect(&logo, client) || PtInRect(&banner, client);
+}
+
+void MainWindowLook::DrawBackdropUnder(HWND control, HDC target) const {
+    RECT box{};
+    GetClientRect(control, &box);
+    POINT origin{0, 0};
+    MapWindowPoints(control, form_, &origin, 1);
+    if (backdrop_ != nullptr) {
+        const BitmapDC image(target, backdrop_);
+        BitBlt(target, 0, 0, box.right, box.bottom, image.Get(), origin.x, origin.y, SRCCOPY);
+    } else {
+        HBRUSH background = CreateSolidBrush(kBackground);
+        FillRect(target, &box, background);
+        DeleteObject(background);
+    }
+}
+
+void MainWindowLook::DrawPicture(IPicture* picture, HDC target, const RECT& box) const {
+    if (picture == nullptr) {
+        return;
+    }
+    OLE_XSIZE_HIMETRIC width = 0;
+    OLE_YSIZE_HIMETRIC height = 0;
+    picture->get_Width(&width);
+    picture->get_Height(&height);
+    // Pictures measure themselves in HIMETRIC, bottom-up: the source starts at the bottom edge.
+    picture->Render(target, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, height, width, -height,
+                    nullptr);
+}
+
+void MainWindowLook::DrawLabel(HWND label, HDC target, const RECT& box, HFONT font, COLORREF colour) const {
+    const int length = GetWindowTextLengthA(label);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    GetWindowTextA(label, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    const HGDIOBJ oldFont = SelectObject(target, font);
+    SetBkMode(target, TRANSPARENT);
+    SetTextColor(target, colour);
+    RECT area = box;
+    // One line, centred; the runs of blanks in the caption are kept as they are.
+    DrawTextA(target, text.c_str(), length, &area, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+    SelectObject(target, oldFont);
+}
+
+void MainWindowLook::DrawButton(const DRAWITEMSTRUCT& item) const {
+    HDC dc = item.hDC;
+    RECT box = item.rcItem;
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+
+    // A flat face with a thin dark frame; pressed, the face darkens and the caption moves down.
+    HBRUSH frame = CreateSolidBrush(RGB(96, 96, 96));
+    FrameRect(dc, &box, frame);
+    DeleteObject(frame);
+    RECT face = box;
+    InflateRect(&face, -1, -1);
+    HBRUSH faceBrush = CreateSolidBrush(pressed ? RGB(200, 200, 200) : kButtonFace);
+    FillRect(dc, &face, faceBrush);
+    DeleteObject(faceBrush);
+
+    const int length = GetWindowTextLengthA(item.hwndItem);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    GetWindowTextA(item.hwndItem, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    const HGDIOBJ oldFont = SelectObject(dc, buttonFont_);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 0));
+    RECT caption = face;
+    if (pressed) {
+        OffsetRect(&caption, 1, 1);
+    }
+    DrawTextA(dc, text.c_str(), length, &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, oldFont);
+
+    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
+        RECT focus = face;
+        InflateRect(&focus, -3, -3);
+        DrawFocusRect(dc, &focus);
+    }
+}
+
+bool MainWindowLook::OnDrawItem(const DRAWITEMSTRUCT& item) {
+    switch (item.CtlID) {
+        case kIdUpdateButton:
+            DrawButton(item);
+            return true;
+        case kIdImage1:
+        case kIdImage2:
+        case kIdImage3:
+        case kIdTitleLabel:
+        case kIdVersionLabel:
+            break;
+        default:
+            return false;
+    }
+    // Every other control is see-through: the backdrop under it first, then its content.
+    DrawBackdropUnder(item.hwndItem, item.hDC);
+    const RECT& box = item.rcItem;
+    switch (item.CtlID) {
+        case kIdImage1:
+            DrawPicture(logo_, item.hDC, box);
+            break;
+        case kIdImage2:
+            DrawPicture(banner_, item.hDC, box);
+            break;
+        case kIdImage3:
+            if (icon_ != nullptr) {
+                DrawIconEx(item.hDC, box.left, box.top, icon_, box.right - box.left, box.bottom - box.top, 0, nullptr,
+                           DI_NORMAL);
+            }
+            break;
+        case kIdTitleLabel:
+            DrawLabel(item.hwndItem, item.hDC, box, titleFont_, kTitleColour);
+            break;
+        case kIdVersionLabel:
+            DrawLabel(item.hwndItem, item.hDC, box, versionFont_, kVersionColour);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
