@@ -3,54 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/PayloadResources.h"
 #include "support/AnsiText.h"
 #include "support/Failure.h"
+#include "tests/common/PackageManifest.h"
 #include "tests/common/TestSupport.h"
 
 namespace {
-
-// A path of the build machine ("/work/...") as Wine sees it: drive Z: is the root.
-std::wstring OnDriveZ(const std::string& path) {
-    std::wstring result = L"Z:" + FromAnsi(path);
-    for (wchar_t& c : result) {
-        if (c == L'/') {
-            c = L'\\';
-        }
-    }
-    return result;
-}
-
-struct ManifestEntry {
-    int16_t number;
-    std::wstring text;  // "kind,file name"
-    std::wstring fileName;
-};
-
-// Entry lines of the manifest: "<number> <kind>,<file name>"; blank and # lines are skipped.
-std::vector<ManifestEntry> ReadManifest(const std::wstring& path) {
-    std::vector<ManifestEntry> entries;
-    std::ifstream in(ToAnsi(path), std::ios::binary);
-    std::string line;
-    const std::regex entryLine(R"(^\s*([0-9]+)[ \t]+([^,]*,(.*?))\s*$)");
-    while (std::getline(in, line)) {
-        std::smatch match;
-        if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#') {
-            continue;
-        }
-        if (!std::regex_match(line, match, entryLine)) {
-            ADD_FAILURE() << "manifest line not understood: " << line;
-            continue;
-        }
-        entries.push_back({static_cast<int16_t>(std::stoi(match[1])), FromAnsi(match[2].str()), FromAnsi(match[3].str())});
-    }
-    return entries;
-}
 
 class PayloadPackage : public testing::Test {
 protected:
