@@ -7,6 +7,8 @@ cd "$root"
 
 tools/setup.sh
 tools/build.sh
+# The release must come out byte-identical from a second build in another folder.
+tools/repro-check.sh
 
 export WINEPREFIX="$root/build/x86_64/wineprefix"
 source tools/wine-session.sh
