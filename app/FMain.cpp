@@ -184,6 +184,9 @@ LRESULT FMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                 return TRUE;
             }
             break;
+        case WM_DPICHANGED:
+            look_.OnDpiChanged(*reinterpret_cast<const RECT*>(lParam));
+            return 0;
         case WM_SETCURSOR:
             if (OnSetCursor(LOWORD(lParam))) {
                 return TRUE;

@@ -277,7 +277,14 @@ void MainWindowLook::SetUp() {
     PaintBackdrop();
     SetWindowTextA(Control(kIdTitleLabel), ToAnsi(L"Aggiornamento Bramble").c_str());
     SetWindowTextA(Control(kIdVersionLabel), ToAnsi(VersionCaption()).c_str());
-    InvalidateRect(form_, nullptr, FALSE);
+    RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void MainWindowLook::OnDpiChanged(const RECT& suggested) {
+    Layout();
+    SetWindowPos(form_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PaintBackdrop();
+    RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void MainWindowLook::CentreOnScreen() {

@@ -82,6 +82,9 @@ public:
     // The first part of the load event: centres the window, paints the backdrop and fills in the
     // title and version labels.
     void SetUp();
+    // The window moved to a monitor of another density: lays everything out again for it and
+    // moves to the place Windows suggests.
+    void OnDpiChanged(const RECT& suggested);
 
     HWND UpdateButton() const { return updateButton_; }
     int Dpi() const { return dpi_; }
