@@ -9,17 +9,6 @@
 
 namespace {
 
-// Titles are compared without regard to letter case, by the user's locale rules.
-std::wstring LowerCase(std::wstring text) {
-    if (!text.empty()) {
-        if (text.size() > static_cast<size_t>(ULONG_MAX)) {
-            throw Failure::Overflow();
-        }
-        CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
-    }
-    return text;
-}
-
 // Lets the calling thread's pending window messages run once, as the scan goes.
 void ProcessPendingMessages() {
     MSG message{};
