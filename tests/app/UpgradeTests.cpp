@@ -7,7 +7,7 @@
 #include "support/Handles.h"
 #include "support/TessCommon.h"
 #include "tests/app/UpgradeTestSupport.h"
-#include "tests/process/ProcessFixture.h"
+#include "tests/common/ProcessFixture.h"
 
 namespace {
 

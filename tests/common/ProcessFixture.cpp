@@ -1,12 +1,15 @@
-#include "tests/process/ProcessFixture.h"
+#include "tests/common/ProcessFixture.h"
 
 #include <stdexcept>
 
 #include "support/AnsiText.h"
 #include "tests/common/TestSupport.h"
 
-FixtureProcess::FixtureProcess(const std::wstring& program, const std::wstring& arguments) {
-    const std::string application = ToAnsi(TestBinFolder() + program);
+FixtureProcess::FixtureProcess(const std::wstring& program, const std::wstring& arguments)
+    : FixtureProcess(TestBinFolder(), program, arguments) {}
+
+FixtureProcess::FixtureProcess(const std::wstring& folder, const std::wstring& program, const std::wstring& arguments) {
+    const std::string application = ToAnsi(folder + program);
     std::string command = "\"" + application + "\" " + ToAnsi(arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

@@ -1,6 +1,6 @@
 #pragma once
-// Fixture processes and windows for the tests of process/: a started fixture program that is
-// always ended by its id when the test is done, and a top-level window of the test itself.
+// Fixture processes and windows shared by the tests: a started program that is always ended by
+// its id when the test is done, and a top-level window of the test itself.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,11 +9,12 @@
 
 #include "support/Handles.h"
 
-// A fixture program of TestBinFolder() started with `arguments`; terminated, if still running,
-// when the object goes.
+// A program started with `arguments`: a fixture of TestBinFolder(), or the program of another
+// folder (with its trailing backslash). Terminated, if still running, when the object goes.
 class FixtureProcess {
 public:
     FixtureProcess(const std::wstring& program, const std::wstring& arguments);
+    FixtureProcess(const std::wstring& folder, const std::wstring& program, const std::wstring& arguments);
     ~FixtureProcess();
     FixtureProcess(const FixtureProcess&) = delete;
     FixtureProcess& operator=(const FixtureProcess&) = delete;

@@ -5,7 +5,7 @@
 #include "process/CProcEvent.h"
 #include "support/AnsiText.h"
 #include "tests/common/TestSupport.h"
-#include "tests/process/ProcessFixture.h"
+#include "tests/common/ProcessFixture.h"
 
 namespace {
 

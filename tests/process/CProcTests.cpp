@@ -4,7 +4,7 @@
 
 #include "process/CProc.h"
 #include "support/Failure.h"
-#include "tests/process/ProcessFixture.h"
+#include "tests/common/ProcessFixture.h"
 
 namespace {
 

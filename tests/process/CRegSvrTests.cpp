@@ -4,7 +4,7 @@
 #include "support/AnsiText.h"
 #include "support/Failure.h"
 #include "tests/common/TestSupport.h"
-#include "tests/process/ProcessFixture.h"
+#include "tests/common/ProcessFixture.h"
 
 namespace {
 
