@@ -6,24 +6,7 @@
 #include "support/AnsiText.h"
 #include "support/Failure.h"
 #include "support/Handles.h"
-
-namespace {
-
-// Lets the calling thread's pending window messages run once, as the scan goes.
-void ProcessPendingMessages() {
-    MSG message{};
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // Not ours to consume: put it back for the thread's own message loop.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
-}  // namespace
+#include "support/TessCommon.h"
 
 int32_t CProc::ProcessCount() const { return processCount_; }
 

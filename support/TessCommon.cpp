@@ -14,15 +14,6 @@ namespace {
 
 int32_t g_applicationPointer = kPointerDefault;
 
-std::wstring TrimBlanks(const std::wstring& text) {
-    const size_t first = text.find_first_not_of(L' ');
-    if (first == std::wstring::npos) {
-        return {};
-    }
-    const size_t last = text.find_last_not_of(L' ');
-    return text.substr(first, last - first + 1);
-}
-
 std::wstring BaseNameOf(const std::wstring& fileName) {
     const size_t dot = fileName.rfind(L'.');
     return dot == std::wstring::npos ? fileName : fileName.substr(0, dot);
@@ -76,6 +67,15 @@ std::wstring PathInfo(const std::wstring& sPath, int32_t BackInfo) {
         ShowMessageBox(nullptr, failure.Description(), ExecutableFileName() + L"-TessCommon.PathInfo", kIconNone);
         return {};
     }
+}
+
+std::wstring TrimBlanks(const std::wstring& text) {
+    const size_t first = text.find_first_not_of(L' ');
+    if (first == std::wstring::npos) {
+        return {};
+    }
+    const size_t last = text.find_last_not_of(L' ');
+    return text.substr(first, last - first + 1);
 }
 
 std::wstring FixPath(const std::wstring& sPath, Flag16 fRemove) {
@@ -190,5 +190,17 @@ std::wstring ExecutableFileName() {
             return path.substr(path.rfind(L'\\') + 1);
         }
         buffer.resize(buffer.size() * 2);
+    }
+}
+
+void ProcessPendingMessages() {
+    MSG message{};
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
     }
 }

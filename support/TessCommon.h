@@ -47,6 +47,12 @@ std::wstring GetSystemFolder();
 std::wstring GetWindowsFolder();
 void OpenWebSite();
 
+// `text` without the blanks (spaces only) around it.
+std::wstring TrimBlanks(const std::wstring& text);
+// Lets the window messages waiting for the calling thread run once (a WM_QUIT is put back for
+// the thread's own message loop).
+void ProcessPendingMessages();
+
 // The maker's web-site address, fixed when the package is built.
 std::wstring WebSiteAddress();
 // The file name of the running executable, such as "BrambleUpd.exe".
