@@ -88,6 +88,35 @@ void RemoveTree(const std::wstring& path) {
     RemoveDirectoryA(ansi.c_str());
 }
 
+RecordingBrowser::RecordingBrowser(const std::wstring& outFile) {
+    for (const char* protocol : {"http", "https"}) {
+        const std::string key = std::string("Software\\Classes\\") + protocol + "\\shell\\open\\command";
+        UniqueRegKey hkey;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, hkey.Put(),
+                            nullptr) != ERROR_SUCCESS) {
+            throw std::runtime_error("cannot open " + key);
+        }
+        char old[1024] = {};
+        DWORD size = sizeof old - 1;
+        RegQueryValueExA(hkey.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size);
+        saved_.emplace_back(key, old);
+        const std::string command =
+            "\"" + ToAnsi(TestBinFolder()) + "record_args.exe\" \"" + ToAnsi(outFile) + "\" \"%1\"";
+        RegSetValueExA(hkey.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                       static_cast<DWORD>(command.size() + 1));
+    }
+}
+
+RecordingBrowser::~RecordingBrowser() {
+    for (const auto& [key, old] : saved_) {
+        UniqueRegKey hkey;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, hkey.Put()) == ERROR_SUCCESS) {
+            RegSetValueExA(hkey.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old.c_str()),
+                           static_cast<DWORD>(old.size() + 1));
+        }
+    }
+}
+
 BoxRecorder::BoxRecorder()
     : seam_([this](HWND, const std::wstring& text, const std::wstring& title, uint32_t icon) {
           boxes.push_back({text, title, icon});

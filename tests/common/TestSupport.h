@@ -3,6 +3,7 @@
 // the message-box and sleep seams.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -32,6 +33,20 @@ std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // Removes a file or a folder tree; attributes are reset first. Missing paths are ignored.
 void RemoveTree(const std::wstring& path);
+
+// Points the http and https protocols of the prefix at the record_args fixture for the life of the
+// object, so that a test can see which address the shell was asked to open: record_args writes it
+// into `outFile`.
+class RecordingBrowser {
+public:
+    explicit RecordingBrowser(const std::wstring& outFile);
+    ~RecordingBrowser();
+    RecordingBrowser(const RecordingBrowser&) = delete;
+    RecordingBrowser& operator=(const RecordingBrowser&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
 
 struct RecordedBox {
     std::wstring text;

@@ -237,40 +237,6 @@ TEST(SystemFolders, AreExistingFoldersEndingInABackslash) {
 
 // --- OpenWebSite ------------------------------------------------------------------------------
 
-// Points the http and https protocols of the prefix at record_args for the life of the object.
-class RecordingBrowser {
-public:
-    explicit RecordingBrowser(const std::wstring& outFile) {
-        for (const char* protocol : {"http", "https"}) {
-            const std::string key = std::string("Software\\Classes\\") + protocol + "\\shell\\open\\command";
-            UniqueRegKey hkey;
-            EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, hkey.Put(),
-                                      nullptr),
-                      ERROR_SUCCESS);
-            char old[1024] = {};
-            DWORD size = sizeof old - 1;
-            RegQueryValueExA(hkey.Get(), nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size);
-            saved_.emplace_back(key, old);
-            const std::string command =
-                "\"" + ToAnsi(TestBinFolder()) + "record_args.exe\" \"" + ToAnsi(outFile) + "\" \"%1\"";
-            RegSetValueExA(hkey.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                           static_cast<DWORD>(command.size() + 1));
-        }
-    }
-    ~RecordingBrowser() {
-        for (const auto& [key, old] : saved_) {
-            UniqueRegKey hkey;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, hkey.Put()) == ERROR_SUCCESS) {
-                RegSetValueExA(hkey.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(old.c_str()),
-                               static_cast<DWORD>(old.size() + 1));
-            }
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> saved_;
-};
-
 TEST(OpenWebSite, HandsTheBuiltInAddressToTheShell) {
     TempFolder folder;
     const std::wstring outFile = folder.File(L"browser.txt");
