@@ -1,0 +1,125 @@
+// Faults the built BrambleUpd.exe meets on a real installation under Wine: each one ends with the
+// failure's own description, "Aggiornamento non effettuato." and exit code 1, and no file is lost:
+// the entries before the fault hold the release, the one that failed and those after it their old
+// content, and nothing half-written is left behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "app/Constants.h"
+#include "support/AnsiText.h"
+#include "support/Handles.h"
+#include "tests/common/TestSupport.h"
+#include "tests/e2e/EndToEnd.h"
+
+namespace {
+
+class FaultsSurvived : public testing::Test {
+protected:
+    Installation installation;
+
+    // The installation folder holds exactly `expected` (and the mark of a started Bramble).
+    void ExpectFolderHoldsOnly(std::vector<std::wstring> expected) {
+        std::vector<std::wstring> found = FolderEntries(installation.Folder());
+        std::erase(found, L"Bramble.started");
+        std::ranges::sort(found);
+        std::ranges::sort(expected);
+        EXPECT_EQ(found, expected) << "a file was left behind in the installation folder";
+    }
+    std::vector<std::wstring> AppFileNames(bool withPackVer) {
+        std::vector<std::wstring> names;
+        for (const PayloadFile& file : Release()) {
+            if (file.kind == L"app" && (withPackVer || file.name != L"PackVer.dat")) {
+                names.push_back(file.name);
+            }
+        }
+        return names;
+    }
+};
+
+// The destination of entry 110 cannot take a file: a folder of that name stands there (with a
+// file of its own in it). The release's file is written beside it, and the rename over it is
+// refused. Clicked through the window, so interactive mode has its failure run too.
+TEST_F(FaultsSurvived, DestinationThatCannotBeWrittenStopsTheWriteOutAtItsEntry) {
+    const PayloadFile& tsFetch = ReleaseFile(L"TsFetch.exe");
+    ASSERT_EQ(tsFetch.number, 110);
+    const std::wstring destination = installation.Destination(tsFetch);
+    RemoveTree(destination);
+    ASSERT_TRUE(CreateDirectoryA(ToAnsi(destination).c_str(), nullptr));
+    WriteFileBytes(destination + L"\\inside.txt", "kept");
+    Server server(installation);
+
+    const RunOutcome run = RunPackage(L"", true);
+
+    EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, M7(ERROR_ACCESS_DENIED, destination), kM8}));
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
+    for (const PayloadFile& file : Release()) {
+        if (file.number < 110) {
+            ExpectNew(installation, file);
+        } else if (file.number > 110) {
+            ExpectOld(installation, file);
+        }
+    }
+    EXPECT_EQ(GetFileAttributesA(ToAnsi(destination).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(ReadFileBytes(destination + L"\\inside.txt"), "kept");
+    ExpectFolderHoldsOnly(AppFileNames(true));
+    EXPECT_TRUE(server.Process().WaitForExit(5000)) << "Bmsvr still runs";
+    EXPECT_FALSE(BrambleStarted(installation, 1000)) << "only silent mode starts Bramble again";
+}
+
+// Another program holds PackVer.dat open and shares it with nobody: the installed version cannot
+// be read, so the run stops before it changes anything, the server included.
+TEST_F(FaultsSurvived, PackageVersionFileHeldOpenByAnotherProgramStopsBeforeAnyChange) {
+    const std::wstring packVer = installation.File(L"PackVer.dat");
+    WriteFileBytes(packVer, "2.1.1\r\n");
+    Server server(installation);
+    RunOutcome run;
+    {
+        const UniqueFile lock(
+            CreateFileA(ToAnsi(packVer).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(lock);
+        run = RunPackage(L"silent", false);
+    }
+
+    EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{M7(ERROR_SHARING_VIOLATION, packVer), kM8}));
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
+    EXPECT_EQ(ReadFileBytes(packVer), "2.1.1\r\n");
+    for (const PayloadFile& file : Release()) {
+        if (file.name != L"PackVer.dat") {
+            ExpectOld(installation, file);
+        }
+    }
+    ExpectFolderHoldsOnly(AppFileNames(true));
+    EXPECT_TRUE(server.Process().IsRunning()) << "the server was ended although nothing could be written";
+    EXPECT_TRUE(BrambleStarted(installation, 10000)) << "a failed silent run still starts Bramble again";
+}
+
+// App Paths names a Bramble.exe in a folder that does not exist. The folder comes from the text,
+// so the installation seems found; its version cannot be read and the empty version passes the
+// gate. The write-out then fails on its first entry, and the relaunch from that folder fails as
+// well without a second report.
+TEST_F(FaultsSurvived, AppPathsNamingAFolderThatDoesNotExistFailsAtTheFirstEntryAndIsReportedOnce) {
+    const std::wstring missingFolder = installation.Folder() + L"Gone\\";
+    installation.RegisterAs(missingFolder + L"Bramble.exe");
+    Server server(installation);
+
+    const RunOutcome run = RunPackage(L"silent", false);
+
+    EXPECT_EQ(run.boxes,
+              (std::vector<RecordedBox>{kM4, M7(ERROR_DIRECTORY, missingFolder + L"Bramble.exe"), kM8}));
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
+    for (const PayloadFile& file : Release()) {
+        ExpectOld(installation, file);
+    }
+    EXPECT_EQ(GetFileAttributesA(ToAnsi(missingFolder).c_str()), INVALID_FILE_ATTRIBUTES);
+    ExpectFolderHoldsOnly(AppFileNames(false));
+    EXPECT_TRUE(server.Process().WaitForExit(5000)) << "the run did not get past the gate to end Bmsvr";
+    EXPECT_FALSE(BrambleStarted(installation, 1000)) << "a Bramble of another folder was started";
+}
+
+}  // namespace
