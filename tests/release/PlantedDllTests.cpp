@@ -10,6 +10,7 @@
 #include "support/AnsiText.h"
 #include "support/CRegistry.h"
 #include "support/Handles.h"
+#include "tests/common/MessageBoxes.h"
 #include "tests/common/PackageManifest.h"
 #include "tests/common/TestSupport.h"
 
@@ -29,23 +30,6 @@ struct ProcessRun {
     DWORD exitCode = STILL_ACTIVE;
     std::vector<std::wstring> boxes;  // texts of the message boxes acknowledged
 };
-
-struct BoxSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectBoxes(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<BoxSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[16] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (owner == search->processId && std::string(className) == "#32770" && IsWindowVisible(window)) {
-        search->found.push_back(window);
-    }
-    return TRUE;
-}
 
 // Starts `program` with `arguments` in `currentFolder`, answers each of its message boxes with OK
 // and waits for it to end; a process still running after the time limit is ended by its id.
@@ -71,12 +55,10 @@ ProcessRun RunToEnd(const std::wstring& program, const std::wstring& arguments, 
             ADD_FAILURE() << ToAnsi(program) << " did not end within " << kRunLimitMs << " ms";
             return run;
         }
-        BoxSearch search{started.dwProcessId, {}};
-        EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
-        for (HWND box : search.found) {
+        for (HWND box : MessageBoxesOf(started.dwProcessId)) {
             if (answered.insert(box).second) {
                 char text[1024] = {};
-                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof text);
                 run.boxes.push_back(FromAnsi(text));
             }
             PostMessageA(box, WM_COMMAND, IDOK, 0);

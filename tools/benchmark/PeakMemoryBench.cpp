@@ -18,27 +18,11 @@
 
 #include "support/AnsiText.h"
 #include "support/CRegistry.h"
+#include "tests/common/MessageBoxes.h"
 
 namespace {
 
 const std::wstring kAppPathsKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Bramble.exe";
-
-struct BoxSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectBoxes(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<BoxSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char className[16] = {};
-    GetClassNameA(window, className, sizeof className);
-    if (owner == search->processId && std::string(className) == "#32770" && IsWindowVisible(window)) {
-        search->found.push_back(window);
-    }
-    return TRUE;
-}
 
 }  // namespace
 
@@ -90,12 +74,10 @@ int main(int argc, char** argv) {
             timedOut = true;
             break;
         }
-        BoxSearch search{process.dwProcessId, {}};
-        EnumWindows(CollectBoxes, reinterpret_cast<LPARAM>(&search));
-        for (HWND box : search.found) {
+        for (HWND box : MessageBoxesOf(process.dwProcessId)) {
             if (answered.insert(box).second) {
                 char text[512] = {};
-                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+                GetDlgItemTextA(box, kMessageBoxTextId, text, sizeof text);
                 boxes.push_back(text);
                 sample();
             }
