@@ -4,9 +4,17 @@
 # (build/demo/wineprefix) and reports what the run did: the message boxes, the exit code, every
 # file it touched, Bramble's server and Bramble's restart. Each run starts from the same sample
 # installation, so it can be repeated.
+# With --window it shows the package's window instead: tools/show-window.sh starts it on a
+# private display and prints the path of a screenshot.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+
+if [ "${1:-}" = "--window" ]; then
+    tools/setup.sh
+    shift
+    exec tools/show-window.sh "$@"
+fi
 
 tools/setup.sh
 tools/build.sh >/dev/null
