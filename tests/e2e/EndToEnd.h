@@ -9,20 +9,9 @@
 #include <windows.h>
 
 #include "app/Constants.h"
+#include "tests/common/ExpectedBoxes.h"
 #include "tests/common/ProcessFixture.h"
 #include "tests/common/TestSupport.h"
-
-// --- the boxes BrambleUpd shows ------------------------------------------------------------------
-
-inline const std::wstring kTitle(kAppTitle);
-RecordedBox M2(const std::wstring& v);
-RecordedBox M3(const std::wstring& v);
-extern const RecordedBox kM4;
-extern const RecordedBox kM5;
-extern const RecordedBox kM6;
-// The failure's own description: the system's text of `code`, then the file it concerns.
-RecordedBox M7(DWORD code, const std::wstring& path);
-extern const RecordedBox kM8;
 
 // How long a whole run may take: its own pauses add up to about ten seconds.
 constexpr DWORD kRunLimitMs = 60000;
