@@ -10,19 +10,6 @@
 
 namespace {
 
-std::vector<std::wstring> SplitAtCommas(const std::wstring& text) {
-    std::vector<std::wstring> pieces;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(L',', start);
-        pieces.push_back(text.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
-        if (comma == std::wstring::npos) {
-            return pieces;
-        }
-        start = comma + 1;
-    }
-}
-
 // Writes the whole content into a new temporary file beside `path` and returns its name.
 std::wstring WriteTemporaryFile(const std::wstring& path, const void* data, size_t size) {
     const std::wstring folder = path.substr(0, path.rfind(L'\\') + 1);
@@ -95,7 +82,7 @@ void WritePayload(HMODULE module, const std::wstring& sAppFolder, const PayloadF
         // Loaded for every entry, also one that is skipped: a missing resource is a broken package.
         const auto content = LoadPayloadContent(module, number);
         const std::wstring entry = LoadPayloadString(module, number);
-        const std::vector<std::wstring> pieces = SplitAtCommas(entry);
+        const std::vector<std::wstring> pieces = SplitText(entry, L',');
         if (pieces.size() < 2) {
             throw Failure(Failure::kSubscriptOutOfRange, L"Subscript out of range\r\nPayload entry " +
                                                              std::to_wstring(number) + L" names no file: \"" +

@@ -92,18 +92,26 @@ int16_t CProc::KillProcByHandle(int32_t hCurrWnd) {
     }
 }
 
+int32_t CProc::FirstListedTitled(const std::wstring& sTitle) {
+    const std::wstring wanted = LowerCase(sTitle);
+    LoadTaskList();
+    const int32_t count = ProcessCount();
+    for (int32_t i = 1; i <= count; ++i) {
+        if (LowerCase(ProcessTitle(i)) == wanted) {
+            return i;
+        }
+    }
+    return 0;
+}
+
 int32_t CProc::KillProcByTitle(const std::wstring& sTitle) {
     try {
-        const std::wstring wanted = LowerCase(sTitle);
-        LoadTaskList();
-        const int32_t count = ProcessCount();
-        for (int32_t i = 1; i <= count; ++i) {
-            if (LowerCase(ProcessTitle(i)) == wanted) {
-                // Only the upper window of that title is acted on.
-                return KillProcByHandle(ProcessHandle(i)) == 0 ? 0 : -1;
-            }
+        // Only the upper window of that title is acted on.
+        const int32_t index = FirstListedTitled(sTitle);
+        if (index == 0) {
+            return -1;
         }
-        return -1;
+        return KillProcByHandle(ProcessHandle(index)) == 0 ? 0 : -1;
     } catch (const Failure& failure) {
         return failure.Number();
     } catch (const std::bad_alloc&) {
@@ -113,15 +121,7 @@ int32_t CProc::KillProcByTitle(const std::wstring& sTitle) {
 
 Flag16 CProc::ProcExists(const std::wstring& sProcTitle) {
     try {
-        const std::wstring wanted = LowerCase(sProcTitle);
-        LoadTaskList();
-        const int32_t count = ProcessCount();
-        for (int32_t i = 1; i <= count; ++i) {
-            if (LowerCase(ProcessTitle(i)) == wanted) {
-                return kTrue;
-            }
-        }
-        return kFalse;
+        return ToFlag(FirstListedTitled(sProcTitle) != 0);
     } catch (...) {
         return kFalse;
     }

@@ -40,6 +40,8 @@ public:
 private:
     // Entry `Index` of the storage; raises the subscript-out-of-range failure outside it.
     const TaskEntry& Entry(int32_t Index) const;
+    // Rescans, then the index of the first entry titled `sTitle` (letter case ignored), or 0.
+    int32_t FirstListedTitled(const std::wstring& sTitle);
 
     // Index 0 is always an empty entry; the storage does not exist before the first scan.
     std::vector<TaskEntry> tasks_;

@@ -8,28 +8,13 @@
 
 #include "support/AnsiText.h"
 #include "support/SystemLibrary.h"
+#include "support/TessCommon.h"
 
 namespace {
 
 using GetFileVersionInfoSizeAFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
 using GetFileVersionInfoAFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
 using VerQueryValueAFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
-
-std::vector<std::wstring> SplitAtDots(const std::wstring& text) {
-    std::vector<std::wstring> parts;
-    if (text.empty()) {
-        return parts;
-    }
-    size_t start = 0;
-    for (;;) {
-        const size_t dot = text.find(L'.', start);
-        parts.push_back(text.substr(start, dot == std::wstring::npos ? std::wstring::npos : dot - start));
-        if (dot == std::wstring::npos) {
-            return parts;
-        }
-        start = dot + 1;
-    }
-}
 
 // The number a part starts with: blanks, tabs and line feeds are skipped wherever they stand, an
 // optional sign and the digits after it are read, and reading stops at anything else.
@@ -110,8 +95,8 @@ Flag16 CFileVer::VersCompare(const std::wstring& sVerNew, const std::wstring& sV
     if (Op != kVersOlder && Op != kVersEqual && Op != kVersOlderOrEqual) {
         return kFalse;
     }
-    const std::vector<std::wstring> newParts = SplitAtDots(sVerNew);
-    const std::vector<std::wstring> parts = SplitAtDots(sVer);
+    const std::vector<std::wstring> newParts = SplitText(sVerNew, L'.');
+    const std::vector<std::wstring> parts = SplitText(sVer, L'.');
     const size_t compared = std::min(newParts.size(), parts.size());
     for (size_t i = 0; i < compared; ++i) {
         const double value = LeadingNumber(parts[i]);

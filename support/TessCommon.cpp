@@ -78,6 +78,22 @@ std::wstring TrimBlanks(const std::wstring& text) {
     return text.substr(first, last - first + 1);
 }
 
+std::vector<std::wstring> SplitText(const std::wstring& text, wchar_t separator) {
+    std::vector<std::wstring> pieces;
+    if (text.empty()) {
+        return pieces;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t found = text.find(separator, start);
+        pieces.push_back(text.substr(start, found == std::wstring::npos ? std::wstring::npos : found - start));
+        if (found == std::wstring::npos) {
+            return pieces;
+        }
+        start = found + 1;
+    }
+}
+
 std::wstring FixPath(const std::wstring& sPath, Flag16 fRemove) {
     if (sPath.empty()) {
         return {};

@@ -3,6 +3,7 @@
 // link to the maker's web site. No state is kept between calls.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/Flag.h"
 
@@ -47,6 +48,9 @@ std::wstring GetSystemFolder();
 std::wstring GetWindowsFolder();
 void OpenWebSite();
 
+// The pieces of `text` between the `separator`s: one more than there are separators, empty
+// pieces included; the empty text has none.
+std::vector<std::wstring> SplitText(const std::wstring& text, wchar_t separator);
 // `text` without the blanks (spaces only) around it.
 std::wstring TrimBlanks(const std::wstring& text);
 // Lets the window messages waiting for the calling thread run once (a WM_QUIT is put back for

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "support/AnsiText.h"
+#include "tests/common/ProcessWindows.h"
 #include "tests/common/TestSupport.h"
 
 FixtureProcess::FixtureProcess(const std::wstring& program, const std::wstring& arguments)
@@ -40,32 +41,12 @@ DWORD FixtureProcess::ExitCode() const {
     return code;
 }
 
-namespace {
-
-struct WindowSearch {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindow(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<WindowSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window)) {
-        search->found.push_back(window);
-    }
-    return TRUE;
-}
-
-}  // namespace
-
 std::vector<HWND> FixtureProcess::WaitForWindows(size_t count, DWORD milliseconds) const {
     const ULONGLONG deadline = GetTickCount64() + milliseconds;
     for (;;) {
-        WindowSearch search{id_, {}};
-        EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found.size() >= count || GetTickCount64() >= deadline || !IsRunning()) {
-            return search.found;
+        std::vector<HWND> found = VisibleWindowsOf(id_);
+        if (found.size() >= count || GetTickCount64() >= deadline || !IsRunning()) {
+            return found;
         }
         Sleep(20);
     }

@@ -18,7 +18,7 @@
 
 #include "support/AnsiText.h"
 #include "support/CRegistry.h"
-#include "tests/common/MessageBoxes.h"
+#include "tests/common/ProcessWindows.h"
 
 namespace {
 
