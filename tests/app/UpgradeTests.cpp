@@ -124,7 +124,6 @@ TEST_F(Upgrade, SilentRunWithoutInstallationStartsNoProgramFromTheCurrentFolder)
     char current[MAX_PATH];
     GetCurrentDirectoryA(MAX_PATH, current);
     ASSERT_TRUE(SetCurrentDirectoryA(ToAnsi(installation.Folder()).c_str()));
-    TempFolder markers;
     ASSERT_TRUE(CopyFileA(ToAnsi(TestBinFolder() + L"record_args.exe").c_str(), "Bramble.exe", FALSE));
     const RunResult run = RunPackage(L"silent");
     SetCurrentDirectoryA(current);
