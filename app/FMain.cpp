@@ -73,7 +73,8 @@ void FMain::SetMousePointer(int32_t code) {
         const HWND under = WindowFromPoint(cursor);
         if (under == hwnd_ || IsChild(hwnd_, under)) {
             // The pointer changes at once, not only at the next mouse move.
-            const auto hitTest = static_cast<WORD>(SendMessageA(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(cursor.x, cursor.y)));
+            const auto hitTest =
+                static_cast<WORD>(SendMessageA(hwnd_, WM_NCHITTEST, 0, MAKELPARAM(cursor.x, cursor.y)));
             OnSetCursor(hitTest);
         }
     }
@@ -234,9 +235,8 @@ void FMain::Message(const std::wstring& text, uint32_t icon) {
 std::wstring FMain::GetAppFolder(const std::wstring& sExeName) {
     try {
         CRegistry registry;
-        const std::wstring path =
-            registry.ReadString(kHKeyLocalMachine, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + sExeName,
-                                L"", L"", 200);
+        const std::wstring path = registry.ReadString(
+            kHKeyLocalMachine, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + sExeName, L"", L"", 200);
         return FixPath(PathInfo(path, kPathFolder), kFalse);
     } catch (...) {
         return {};
@@ -306,8 +306,8 @@ int FMain::UpgradeSteps(std::optional<CProcEvent>& companion) {
         return kExitVersionTooLow;
     }
     if (fileVer_->VersCompare(installed, std::wstring(kTargetVersion), kVersOlder) != kFalse) {
-        Message(L"Questo aggiornamento è meno recente della versione installata (" + VersionForDisplay(installed) + L")" +
-                    kCrLf + L"e non può quindi essere utilizzato.",
+        Message(L"Questo aggiornamento è meno recente della versione installata (" + VersionForDisplay(installed) +
+                    L")" + kCrLf + L"e non può quindi essere utilizzato.",
                 kIconExclamation);
         return kExitVersionTooHigh;
     }

@@ -73,7 +73,7 @@ RECT OuterRect(SIZE client, DWORD style, DWORD exStyle, int dpi) {
     if (HMODULE user32 = GetModuleHandleA("user32.dll")) {
         if (FARPROC proc = GetProcAddress(user32, "AdjustWindowRectExForDpi")) {
             if (reinterpret_cast<AdjustForDpiFunction>(reinterpret_cast<void*>(proc))(&frame, style, FALSE, exStyle,
-                                                                                     static_cast<UINT>(dpi))) {
+                                                                                      static_cast<UINT>(dpi))) {
                 return frame;
             }
             frame = RECT{0, 0, client.cx, client.cy};

@@ -47,7 +47,8 @@ std::wstring WriteTemporaryFile(const std::wstring& path, const void* data, size
 
 }  // namespace
 
-std::wstring DestinationFolder(const std::wstring& kind, const std::wstring& sAppFolder, const PayloadFolders& folders) {
+std::wstring DestinationFolder(const std::wstring& kind, const std::wstring& sAppFolder,
+                               const PayloadFolders& folders) {
     if (kind == L"app") {
         return sAppFolder;
     }
@@ -85,8 +86,8 @@ void WritePayload(HMODULE module, const std::wstring& sAppFolder, const PayloadF
         const std::vector<std::wstring> pieces = SplitText(entry, L',');
         if (pieces.size() < 2) {
             throw Failure(Failure::kSubscriptOutOfRange, L"Subscript out of range\r\nPayload entry " +
-                                                             std::to_wstring(number) + L" names no file: \"" +
-                                                             entry + L"\"");
+                                                             std::to_wstring(number) + L" names no file: \"" + entry +
+                                                             L"\"");
         }
         const std::wstring folder = DestinationFolder(LowerCase(pieces[0]), sAppFolder, folders);
         if (folder.empty()) {

@@ -54,17 +54,16 @@ std::span<const std::byte> LoadPayloadContent(HMODULE module, int16_t number) {
 }
 
 std::wstring LoadPayloadString(HMODULE module, int16_t number) {
-    const std::wstring subject =
-        Entry(number) + L": string " + std::to_wstring(number) + L" (language 1040) not found";
+    const std::wstring subject = Entry(number) + L": string " + std::to_wstring(number) + L" (language 1040) not found";
     if (number < 0) {
         throw Failure::FromWin32(ERROR_RESOURCE_NAME_NOT_FOUND, subject);
     }
     // Strings are stored in blocks of 16: block n/16+1 holds strings n/16*16 to n/16*16+15, each a
     // 16-bit length followed by that many UTF-16 units. An absent string has length 0.
-    const std::span<const std::byte> block = LockPayloadResource(
-        module, kStringType, static_cast<WORD>(number / kStringsPerBlock + 1), subject);
-    const std::wstring damaged = Entry(number) + L": string table block " +
-                                 std::to_wstring(number / kStringsPerBlock + 1) + L" is damaged";
+    const std::span<const std::byte> block =
+        LockPayloadResource(module, kStringType, static_cast<WORD>(number / kStringsPerBlock + 1), subject);
+    const std::wstring damaged =
+        Entry(number) + L": string table block " + std::to_wstring(number / kStringsPerBlock + 1) + L" is damaged";
     size_t offset = 0;
     for (int index = 0; index <= number % kStringsPerBlock; ++index) {
         uint16_t length = 0;

@@ -44,6 +44,4 @@ int32_t CProcEvent::TrigEvent() {
     return 0;
 }
 
-int32_t CProcEvent::EventHandle() const {
-    return static_cast<int32_t>(reinterpret_cast<intptr_t>(event_.Get()));
-}
+int32_t CProcEvent::EventHandle() const { return static_cast<int32_t>(reinterpret_cast<intptr_t>(event_.Get())); }

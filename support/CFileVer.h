@@ -16,8 +16,7 @@ public:
     // The selected parts of the file version of `sPathFile`, in the order major, minor, third,
     // fourth, joined by "."; a part is selected only by a flag of exactly -1. "" when the file
     // has no readable version information.
-    std::wstring GetVersion(const std::wstring& sPathFile, Flag16 fMaj, Flag16 fMin, Flag16 fRelH,
-                            Flag16 fRel) const;
+    std::wstring GetVersion(const std::wstring& sPathFile, Flag16 fMaj, Flag16 fMin, Flag16 fRelH, Flag16 fRel) const;
 
     // Compares the dot-separated parts both texts have, numerically, as `Op` asks; any other
     // `Op` gives false.

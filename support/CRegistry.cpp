@@ -31,9 +31,7 @@ LSTATUS OpenKey(HKEY key, const std::string& subKey, REGSAM access, UniqueRegKey
 }
 
 // RegDeleteKeyA takes no view flag; RegDeleteKeyExA does.
-LSTATUS DeleteKey(HKEY key, const std::string& subKey) {
-    return RegDeleteKeyExA(key, subKey.c_str(), kView, 0);
-}
+LSTATUS DeleteKey(HKEY key, const std::string& subKey) { return RegDeleteKeyExA(key, subKey.c_str(), kView, 0); }
 
 // The two reads accept a path written with a closing backslash: exactly one is dropped.
 std::string ReadPath(const std::wstring& subKey) {
@@ -137,7 +135,8 @@ std::wstring CRegistry::ReadString(int32_t key, const std::wstring& subKey, cons
     std::vector<BYTE> buffer(static_cast<size_t>(nBufSize) + 1, 0);
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(nBufSize);
-    const LSTATUS status = RegQueryValueExA(opened.Get(), ToAnsi(szEntry).c_str(), nullptr, &type, buffer.data(), &size);
+    const LSTATUS status =
+        RegQueryValueExA(opened.Get(), ToAnsi(szEntry).c_str(), nullptr, &type, buffer.data(), &size);
     opened.Reset();
     if (status != ERROR_SUCCESS) {
         return szDefault;
@@ -157,9 +156,9 @@ int16_t CRegistry::WriteString(int32_t key, const std::wstring& subKey, const st
         return static_cast<int16_t>(createStatus);
     }
     const std::string data = ToAnsi(text);
-    const LSTATUS status = RegSetValueExA(created.Get(), ToAnsi(szEntry).c_str(), 0, REG_SZ,
-                                          reinterpret_cast<const BYTE*>(data.c_str()),
-                                          static_cast<DWORD>(data.size() + 1));
+    const LSTATUS status =
+        RegSetValueExA(created.Get(), ToAnsi(szEntry).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                       static_cast<DWORD>(data.size() + 1));
     return static_cast<int16_t>(status);
 }
 

@@ -9,9 +9,9 @@
 
 // Icon values of the message boxes (the MB_ICON* style bits).
 constexpr uint32_t kIconNone = 0;
-constexpr uint32_t kIconCritical = MB_ICONHAND;         // 16
-constexpr uint32_t kIconExclamation = MB_ICONEXCLAMATION; // 48
-constexpr uint32_t kIconInformation = MB_ICONASTERISK;    // 64
+constexpr uint32_t kIconCritical = MB_ICONHAND;            // 16
+constexpr uint32_t kIconExclamation = MB_ICONEXCLAMATION;  // 48
+constexpr uint32_t kIconInformation = MB_ICONASTERISK;     // 64
 
 using MessageBoxSeam =
     std::function<void(HWND owner, const std::wstring& text, const std::wstring& title, uint32_t icon)>;

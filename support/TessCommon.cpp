@@ -43,10 +43,14 @@ std::wstring PathComponent(const std::wstring& s, int32_t BackInfo) {
         baseName = fileName;
     }
     switch (BackInfo) {
-        case kPathFileName: return fileName;
-        case kPathExtension: return extension;
-        case kPathBaseName: return baseName;
-        case kPathFolder: return folder;
+        case kPathFileName:
+            return fileName;
+        case kPathExtension:
+            return extension;
+        case kPathBaseName:
+            return baseName;
+        case kPathFolder:
+            return folder;
         default:
             ShowMessageBox(nullptr, L"Parametro BackInfo sconosciuto", BaseNameOf(ExecutableFileName()) + L"-PathInfo",
                            kIconCritical);

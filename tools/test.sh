@@ -6,6 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 tools/setup.sh
+tools/format-check.sh
 tools/build.sh
 # The release must come out byte-identical from a second build in another folder.
 tools/repro-check.sh

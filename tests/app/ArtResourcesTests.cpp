@@ -44,8 +44,7 @@ protected:
         }
     }
     void SetUp() override {
-        ASSERT_NE(module_, nullptr) << "cannot load " << BuiltExecutablePath() << " as data, error "
-                                    << GetLastError();
+        ASSERT_NE(module_, nullptr) << "cannot load " << BuiltExecutablePath() << " as data, error " << GetLastError();
     }
 
     // The bytes of one resource, empty when it is missing.
@@ -138,8 +137,7 @@ TEST_F(BuiltExecutable, IconGroupOneListsBothSixteenColourImages) {
     }
     // Windows picks each image from the group by the size asked for.
     for (const IconImage& want : kIconImages) {
-        EXPECT_EQ(LookupIconIdFromDirectoryEx(group.data(), TRUE, want.size, want.size, LR_DEFAULTCOLOR),
-                  want.id);
+        EXPECT_EQ(LookupIconIdFromDirectoryEx(group.data(), TRUE, want.size, want.size, LR_DEFAULTCOLOR), want.id);
     }
 }
 
@@ -147,8 +145,8 @@ TEST_F(BuiltExecutable, IconLoadsAtBothSizes) {
     for (const IconImage& want : kIconImages) {
         SCOPED_TRACE("size " + std::to_string(want.size));
         // Through the group, as the window class and Image3 load it...
-        HICON icon = static_cast<HICON>(
-            LoadImageA(module_, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, want.size, want.size, 0));
+        HICON icon =
+            static_cast<HICON>(LoadImageA(module_, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, want.size, want.size, 0));
         ASSERT_NE(icon, nullptr) << GetLastError();
         IconShape shape = ShapeOf(icon);
         DestroyIcon(icon);
@@ -159,8 +157,8 @@ TEST_F(BuiltExecutable, IconLoadsAtBothSizes) {
         // ...and each image on its own, at its own size.
         std::vector<uint8_t> image = Bytes(MAKEINTRESOURCEA(want.id), MAKEINTRESOURCEA(3));
         ASSERT_FALSE(image.empty());
-        HICON single = CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE,
-                                                0x00030000, 0, 0, LR_DEFAULTCOLOR);
+        HICON single = CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), TRUE, 0x00030000, 0, 0,
+                                                LR_DEFAULTCOLOR);
         ASSERT_NE(single, nullptr) << GetLastError();
         shape = ShapeOf(single);
         DestroyIcon(single);
@@ -388,8 +386,8 @@ TEST_F(ManifestContext, RequiresAdministrator) {
     // VirtualStore redirection and report an upgrade that never happened.
     ACTIVATION_CONTEXT_RUN_LEVEL_INFORMATION level{};
     SIZE_T written = 0;
-    ASSERT_TRUE(QueryActCtxW(0, context_, nullptr, RunlevelInformationInActivationContext, &level,
-                             sizeof level, &written))
+    ASSERT_TRUE(
+        QueryActCtxW(0, context_, nullptr, RunlevelInformationInActivationContext, &level, sizeof level, &written))
         << GetLastError();
     EXPECT_EQ(level.RunLevel, ACTCTX_RUN_LEVEL_REQUIRE_ADMIN);
     EXPECT_EQ(level.UiAccess, 0u);
@@ -425,8 +423,7 @@ TEST_F(ManifestContext, SupportsWindows7To11) {
         GUID id;
         std::memcpy(&id, info.data() + first + i * stride, sizeof id);
         char text[40];
-        std::snprintf(text, sizeof text, "%08lx-%04x-%04x", static_cast<unsigned long>(id.Data1), id.Data2,
-                      id.Data3);
+        std::snprintf(text, sizeof text, "%08lx-%04x-%04x", static_cast<unsigned long>(id.Data1), id.Data2, id.Data3);
         found.push_back(text);
     }
     const std::vector<std::string> windows7To11 = {
@@ -447,8 +444,8 @@ TEST_F(ManifestContext, BindsCommonControlsSix) {
     ASSERT_TRUE(QueryActCtxW(0, context_, nullptr, ActivationContextDetailedInformation, detailBytes.data(),
                              detailBytes.size(), &needed))
         << GetLastError();
-    DWORD assemblies = reinterpret_cast<const ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(detailBytes.data())
-                           ->ulAssemblyCount;
+    DWORD assemblies =
+        reinterpret_cast<const ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(detailBytes.data())->ulAssemblyCount;
     std::vector<std::wstring> identities;
     for (DWORD index = 1; index <= assemblies; ++index) {
         needed = 0;

@@ -45,7 +45,8 @@ Rgb ToRgb(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
 class Shot {
 public:
     explicit Shot(const RECT& onScreen)
-        : width_(onScreen.right - onScreen.left), height_(onScreen.bottom - onScreen.top),
+        : width_(onScreen.right - onScreen.left),
+          height_(onScreen.bottom - onScreen.top),
           pixels_(static_cast<size_t>(width_) * height_) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -82,8 +83,8 @@ public:
                 if (At(x, y) != other.At(x, y)) {
                     const Rgb a = At(x, y), b = other.At(x, y);
                     return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a.r) + " " +
-                           std::to_string(a.g) + " " + std::to_string(a.b) + " instead of " + std::to_string(b.r) + " " +
-                           std::to_string(b.g) + " " + std::to_string(b.b);
+                           std::to_string(a.g) + " " + std::to_string(a.b) + " instead of " + std::to_string(b.r) +
+                           " " + std::to_string(b.g) + " " + std::to_string(b.b);
                 }
             }
         }
@@ -288,12 +289,10 @@ TEST(MainWindowCentring, DropsTheHalfTwipAndClampsNothing) {
         int screen, window, dpi, expected;
     };
     const Case cases[] = {
-        {1024, 368, 96, 328},  // even difference: exactly half
-        {1024, 369, 96, 327},  // odd: 655 px = 9825 twips, halved to 4912 (327.47 px)
-        {768, 276, 96, 246},
-        {300, 369, 96, -34},  // screen smaller than the window: negative, toward zero
-        {369, 369, 96, 0},
-        {1536, 552, 144, 492},  // 10 twips per pixel
+        {1024, 368, 96, 328},                         // even difference: exactly half
+        {1024, 369, 96, 327},                         // odd: 655 px = 9825 twips, halved to 4912 (327.47 px)
+        {768, 276, 96, 246},  {300, 369, 96, -34},    // screen smaller than the window: negative, toward zero
+        {369, 369, 96, 0},    {1536, 552, 144, 492},  // 10 twips per pixel
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CentredPosition(c.screen, c.window, c.dpi), c.expected)
@@ -440,7 +439,10 @@ TEST_F(MainWindow, PointingHandOverThePicturesHourglassEverywhereWhileBusy) {
         PixelBox over;
         HCURSOR idle;
     };
-    const Spot spots[] = {{kImage1, hand}, {kImage2, hand}, {kTitleLabel, arrow}, {kUpdateButton, arrow},
+    const Spot spots[] = {{kImage1, hand},
+                          {kImage2, hand},
+                          {kTitleLabel, arrow},
+                          {kUpdateButton, arrow},
                           {PixelBox{330, 220, 10, 10}, arrow}};
     auto pointerAt = [&](const PixelBox& box) {
         const POINT p = ScreenPointIn(box);

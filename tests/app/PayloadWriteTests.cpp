@@ -117,8 +117,8 @@ TEST(ReplaceFileContent, FileInUseKeepsItsOldContentAndNoTemporaryFileStays) {
     TempFolder folder;
     const std::wstring path = folder.File(L"Pellory.exe");
     WriteFileBytes(path, "old content");
-    const UniqueFile holder(CreateFileA(ToAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                        nullptr));
+    const UniqueFile holder(
+        CreateFileA(ToAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
     try {
         ReplaceFileContent(path, "new content", 11);

@@ -36,7 +36,8 @@ struct RunResult {
 
 // Runs the load event with `commandLine`; in interactive mode, clicks the update button.
 // `onBox` runs inside each message box, while the run is under way.
-RunResult RunPackage(const std::wstring& commandLine, const std::function<void(FMain&, const std::wstring&)>& onBox = {}) {
+RunResult RunPackage(const std::wstring& commandLine,
+                     const std::function<void(FMain&, const std::wstring&)>& onBox = {}) {
     RunResult result;
     FMain form;
     ScopedMessageBoxSeam boxes([&](HWND, const std::wstring& text, const std::wstring& title, uint32_t icon) {
@@ -64,8 +65,8 @@ protected:
 
     void SetPackVer(const std::string& bytes) { WriteFileBytes(installation.File(L"PackVer.dat"), bytes); }
     void PutInstalledBramble(const std::wstring& fixture) {
-        ASSERT_TRUE(CopyFileA(ToAnsi(TestBinFolder() + fixture).c_str(), ToAnsi(installation.File(L"Bramble.exe")).c_str(),
-                              FALSE));
+        ASSERT_TRUE(CopyFileA(ToAnsi(TestBinFolder() + fixture).c_str(),
+                              ToAnsi(installation.File(L"Bramble.exe")).c_str(), FALSE));
     }
     void ExpectPackageWritten() {
         for (const PackageEntry& entry : CarriedPackage()) {
@@ -188,18 +189,19 @@ TEST_P(VersionGate, RefusesOutsideTheRangeAndPassesInside) {
     EXPECT_TRUE(run.closed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PackVer, VersionGate,
-    ::testing::Values(GateCase{"2.0.105", L"2.0.105", true}, GateCase{"2.0.106", L"", false},
-                      GateCase{"2.1", L"", false}, GateCase{"2.1.1", L"", false}, GateCase{"2.1.1.9", L"", false},
-                      GateCase{"2.1.2", L"2.1.2", false},
-                      // only the first line counts; a line feed alone does not end it
-                      GateCase{"2.0.99\r\n2.1.1\r\n", L"2.0.99", true},                       // line feeds inside a part are skipped: the third part reads 12
-                      GateCase{"2.1.1\n2.0.1", L"2.1.1\n2.0.1", false},
-                      // an empty first line passes the gate
-                      GateCase{"\r\n", L"", false},
-                      // the package's own version file: shown without its zero characters
-                      GateCase{std::string("2.1.2\0\0\0", 8), L"2.1.2", false}));
+INSTANTIATE_TEST_SUITE_P(PackVer, VersionGate,
+                         ::testing::Values(GateCase{"2.0.105", L"2.0.105", true}, GateCase{"2.0.106", L"", false},
+                                           GateCase{"2.1", L"", false}, GateCase{"2.1.1", L"", false},
+                                           GateCase{"2.1.1.9", L"", false}, GateCase{"2.1.2", L"2.1.2", false},
+                                           // only the first line counts; a line feed alone does not end it
+                                           GateCase{
+                                               "2.0.99\r\n2.1.1\r\n", L"2.0.99",
+                                               true},  // line feeds inside a part are skipped: the third part reads 12
+                                           GateCase{"2.1.1\n2.0.1", L"2.1.1\n2.0.1", false},
+                                           // an empty first line passes the gate
+                                           GateCase{"\r\n", L"", false},
+                                           // the package's own version file: shown without its zero characters
+                                           GateCase{std::string("2.1.2\0\0\0", 8), L"2.1.2", false}));
 
 TEST_F(Upgrade, PackVerWinsOverTheProgramsOwnVersion) {
     installation.Register();

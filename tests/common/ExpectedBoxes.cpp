@@ -2,8 +2,8 @@
 
 #include "support/Failure.h"
 
-const RecordedBox kM1{L"Non è stata trovata nessuna installazione da aggiornare.\r\nAggiornamento non effettuato.", kTitle,
-                      64};
+const RecordedBox kM1{L"Non è stata trovata nessuna installazione da aggiornare.\r\nAggiornamento non effettuato.",
+                      kTitle, 64};
 
 RecordedBox M2(const std::wstring& v) {
     return {L"La versione installata su questo computer (" + v +
@@ -20,9 +20,10 @@ RecordedBox M3(const std::wstring& v) {
 
 const RecordedBox kM4{L"Assicurarsi che l'applicazione da aggiornare sia attualmente chiusa.", kTitle, 0};
 const RecordedBox kM5{L"Aggiornamento concluso con successo.", kTitle, 64};
-const RecordedBox kM6{L"Aggiornamento concluso con successo.\r\nPer verificare l'upgrade lanciare il programma e\r\n"
-                      L"controllare la versione del pacchetto nel menu 'Informazioni su'.",
-                      kTitle, 64};
+const RecordedBox kM6{
+    L"Aggiornamento concluso con successo.\r\nPer verificare l'upgrade lanciare il programma e\r\n"
+    L"controllare la versione del pacchetto nel menu 'Informazioni su'.",
+    kTitle, 64};
 
 RecordedBox M7(DWORD code, const std::wstring& path) { return {SystemErrorText(code) + L"\r\n" + path, kTitle, 0}; }
 

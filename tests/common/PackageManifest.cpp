@@ -35,7 +35,8 @@ std::vector<ManifestEntry> ReadManifest(const std::wstring& path) {
             ADD_FAILURE() << "manifest line not understood: " << line;
             continue;
         }
-        entries.push_back({static_cast<int16_t>(std::stoi(match[1])), FromAnsi(match[2].str()), FromAnsi(match[3].str())});
+        entries.push_back(
+            {static_cast<int16_t>(std::stoi(match[1])), FromAnsi(match[2].str()), FromAnsi(match[3].str())});
     }
     return entries;
 }

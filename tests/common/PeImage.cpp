@@ -226,7 +226,8 @@ std::optional<std::wstring> StringTableEntry(const PeImage& image, uint16_t numb
         if (at + 2 > block->size()) {
             throw std::runtime_error("string block " + std::to_string(number / 16 + 1) + " is truncated");
         }
-        return static_cast<uint16_t>(static_cast<uint8_t>((*block)[at]) | (static_cast<uint8_t>((*block)[at + 1]) << 8));
+        return static_cast<uint16_t>(static_cast<uint8_t>((*block)[at]) |
+                                     (static_cast<uint8_t>((*block)[at + 1]) << 8));
     };
     size_t at = 0;
     for (uint16_t index = 0; index < number % 16; ++index) {

@@ -10,7 +10,7 @@
 // A resource type or name: a number, or a text (matched without regard to letter case, as
 // Windows matches "Custom" with "CUSTOM").
 struct ResourceKey {
-    ResourceKey(uint16_t number) : id(number) {}  // NOLINT: numbers read naturally at call sites
+    ResourceKey(uint16_t number) : id(number) {}      // NOLINT: numbers read naturally at call sites
     ResourceKey(const wchar_t* text) : name(text) {}  // NOLINT
     uint16_t id = 0;
     std::wstring name;  // empty for a number

@@ -73,8 +73,8 @@ TestWindow::TestWindow(const std::wstring& title) {
         c.lpszClassName = "BrambleTestWindow";
         return RegisterClassA(&c);
     }();
-    window_ = CreateWindowExA(0, MAKEINTATOM(windowClass), ToAnsi(title).c_str(), WS_OVERLAPPEDWINDOW, 300, 300,
-                              200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    window_ = CreateWindowExA(0, MAKEINTATOM(windowClass), ToAnsi(title).c_str(), WS_OVERLAPPEDWINDOW, 300, 300, 200,
+                              100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window_ == nullptr) {
         throw std::runtime_error("cannot create the test window");
     }

@@ -144,8 +144,9 @@ Installation::~Installation() {
 }
 
 std::wstring Installation::Destination(const PayloadFile& file) const {
-    const std::wstring folder =
-        file.kind == L"sys" ? GetSystemFolder() : file.kind == L"win" ? GetWindowsFolder() : folder_;
+    const std::wstring folder = file.kind == L"sys"   ? GetSystemFolder()
+                                : file.kind == L"win" ? GetWindowsFolder()
+                                                      : folder_;
     return folder + file.name;
 }
 

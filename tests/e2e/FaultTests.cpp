@@ -80,8 +80,8 @@ TEST_F(FaultsSurvived, PackageVersionFileHeldOpenByAnotherProgramStopsBeforeAnyC
     Server server(installation);
     RunOutcome run;
     {
-        const UniqueFile lock(
-            CreateFileA(ToAnsi(packVer).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const UniqueFile lock(CreateFileA(ToAnsi(packVer).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(lock);
         run = RunPackage(L"silent", false);
     }
@@ -110,8 +110,7 @@ TEST_F(FaultsSurvived, AppPathsNamingAFolderThatDoesNotExistFailsAtTheFirstEntry
 
     const RunOutcome run = RunPackage(L"silent", false);
 
-    EXPECT_EQ(run.boxes,
-              (std::vector<RecordedBox>{kM4, M7(ERROR_DIRECTORY, missingFolder + L"Bramble.exe"), kM8}));
+    EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, M7(ERROR_DIRECTORY, missingFolder + L"Bramble.exe"), kM8}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
     for (const PayloadFile& file : Release()) {
         ExpectOld(installation, file);

@@ -210,8 +210,8 @@ TEST(CProcKill, TitlesMatchAsAWholeWithoutRegardToCase) {
     const struct {
         const wchar_t* wanted;
         bool matches;
-    } cases[] = {{L"Bmsvr", true},   {L"bmsvr", true},  {L"BMSVR", true},   {L"bMsVr", true},
-                 {L"Bmsvr ", false}, {L" Bmsvr", false}, {L"Bmsv", false},  {L"Bmsvr2", false},
+    } cases[] = {{L"Bmsvr", true},   {L"bmsvr", true},   {L"BMSVR", true}, {L"bMsVr", true},
+                 {L"Bmsvr ", false}, {L" Bmsvr", false}, {L"Bmsv", false}, {L"Bmsvr2", false},
                  {L"xBmsvr", false}, {L"", false},       {L"Bms", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(proc.ProcExists(c.wanted), ToFlag(c.matches)) << "\"" << testing::PrintToString(c.wanted) << "\"";

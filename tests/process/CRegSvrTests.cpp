@@ -85,8 +85,7 @@ TEST_F(RegistrationTest, RegistersAndUnregistersSilentlyThroughTheSystemTool) {
     const auto marks = ReadMarks(mark_);
     ASSERT_EQ(marks.size(), 2u);
     const std::string tool = Lower(SystemFolder() + "\\regsvr32.exe");
-    const std::string expectedCommands[] = {"regsvr32 /s " + ToAnsi(component),
-                                            "regsvr32 /u /s " + ToAnsi(component)};
+    const std::string expectedCommands[] = {"regsvr32 /s " + ToAnsi(component), "regsvr32 /u /s " + ToAnsi(component)};
     const char* expectedWhat[] = {"register", "unregister"};
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_EQ(marks[i].size(), 5u);

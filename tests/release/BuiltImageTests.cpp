@@ -34,11 +34,11 @@ const Build kBuilds[] = {
 // DLLs that Windows 7 to 11 all list under KnownDLLs: the loader takes them from the system
 // folder only, whatever lies beside the executable or in the current folder. Anything else must
 // be loaded explicitly from the system folder, never imported.
-const char* const kAlwaysTrustedDlls[] = {
-    "advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll", "gdi32.dll", "imagehlp.dll",
-    "imm32.dll", "kernel32.dll", "msctf.dll", "msvcrt.dll", "normaliz.dll", "nsi.dll",
-    "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll",
-    "shell32.dll", "shlwapi.dll", "user32.dll", "wldap32.dll", "ws2_32.dll"};
+const char* const kAlwaysTrustedDlls[] = {"advapi32.dll", "clbcatq.dll", "comdlg32.dll", "difxapi.dll",  "gdi32.dll",
+                                          "imagehlp.dll", "imm32.dll",   "kernel32.dll", "msctf.dll",    "msvcrt.dll",
+                                          "normaliz.dll", "nsi.dll",     "ole32.dll",    "oleaut32.dll", "psapi.dll",
+                                          "rpcrt4.dll",   "sechost.dll", "setupapi.dll", "shell32.dll",  "shlwapi.dll",
+                                          "user32.dll",   "wldap32.dll", "ws2_32.dll"};
 
 constexpr uint16_t kItalian = 1040;
 constexpr uint16_t kEnglishUs = 0x0409;

@@ -79,10 +79,11 @@ public:
     WindowsLoadOrderForVersionDll() {
         for (const char* program : kPrograms) {
             HKEY key = nullptr;
-            if (RegCreateKeyExA(HKEY_CURRENT_USER, KeyOf(program).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                &key, nullptr) == ERROR_SUCCESS) {
+            if (RegCreateKeyExA(HKEY_CURRENT_USER, KeyOf(program).c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                nullptr) == ERROR_SUCCESS) {
                 static constexpr char kNativeFirst[] = "native,builtin";
-                RegSetValueExA(key, "version", 0, REG_SZ, reinterpret_cast<const BYTE*>(kNativeFirst), sizeof kNativeFirst);
+                RegSetValueExA(key, "version", 0, REG_SZ, reinterpret_cast<const BYTE*>(kNativeFirst),
+                               sizeof kNativeFirst);
                 RegCloseKey(key);
             }
         }
@@ -117,8 +118,7 @@ protected:
             CopyOrFail(TestBinFolder() + L"planted_version.dll", folder + L"version.dll");
         }
         CopyOrFail(TestBinFolder() + L"ver_2_1_0_106.exe", InstallFolder() + L"Bramble.exe");
-        ASSERT_EQ(CRegistry().WriteString(kHKeyLocalMachine, kAppPathsKey, L"", InstallFolder() + L"Bramble.exe"),
-                  0);
+        ASSERT_EQ(CRegistry().WriteString(kHKeyLocalMachine, kAppPathsKey, L"", InstallFolder() + L"Bramble.exe"), 0);
     }
     void TearDown() override { CRegistry().DeleteRegNodes(kHKeyLocalMachine, kAppPathsKey); }
 

@@ -225,7 +225,7 @@ protected:
 
 struct ReadStringCase {
     const char* label;
-    DWORD type;             // REG_NONE: nothing stored
+    DWORD type;  // REG_NONE: nothing stored
     std::string data;
     const wchar_t* subKey;  // relative to the test's key; the value is stored under "Data"
     const wchar_t* entry;
@@ -256,16 +256,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadStringCase{"trailing backslash dropped", REG_SZ, Sz("hello"), L"Data\\", L"v", 200, L"hello"},
         ReadStringCase{"default value of the key", REG_SZ, Sz("C:\\Bramble\\Bramble.exe"), L"Data", L"", 200,
                        L"C:\\Bramble\\Bramble.exe"},
-        ReadStringCase{"199 characters fit 200 bytes", REG_SZ, Sz(k199), L"Data", L"v", 200,
-                       std::wstring(199, L'a')},
+        ReadStringCase{"199 characters fit 200 bytes", REG_SZ, Sz(k199), L"Data", L"v", 200, std::wstring(199, L'a')},
         ReadStringCase{"200 characters read as absent", REG_SZ, Sz(k200), L"Data", L"v", 200, L"<default>"},
         ReadStringCase{"exact fit of a short buffer", REG_SZ, Sz("hello"), L"Data", L"v", 6, L"hello"},
         ReadStringCase{"one byte short", REG_SZ, Sz("hello"), L"Data", L"v", 5, L"<default>"},
         ReadStringCase{"zero buffer with data", REG_SZ, Sz("x"), L"Data", L"v", 0, L"<default>"},
         ReadStringCase{"zero buffer, no data", REG_SZ, "", L"Data", L"v", 0, L""},
         ReadStringCase{"empty text is not absent", REG_SZ, Sz(""), L"Data", L"v", 10, L""},
-        ReadStringCase{"quotes, blanks and variables kept", REG_SZ, Sz(" \"C:\\Pro gram\\b.exe\" %WINDIR% "),
-                       L"Data", L"v", 200, L" \"C:\\Pro gram\\b.exe\" %WINDIR% "},
+        ReadStringCase{"quotes, blanks and variables kept", REG_SZ, Sz(" \"C:\\Pro gram\\b.exe\" %WINDIR% "), L"Data",
+                       L"v", 200, L" \"C:\\Pro gram\\b.exe\" %WINDIR% "},
         ReadStringCase{"expandable text not expanded", REG_EXPAND_SZ, Sz("%WINDIR%\\x"), L"Data", L"v", 200,
                        L"%WINDIR%\\x"},
         ReadStringCase{"number bytes as text", REG_DWORD, std::string("ABC\0", 4), L"Data", L"v", 200, L"ABC"},
@@ -341,19 +340,19 @@ TEST_P(ReadNumberTest, ReadsUpToFourBytesOfAnyTypeOrFallsBackToTheDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReadNumberTest,
-    ::testing::Values(
-        ReadNumberCase{"number", REG_DWORD, std::string("\x07\x00\x00\x00", 4), L"Data", 7},
-        ReadNumberCase{"negative number", REG_DWORD, "\xFB\xFF\xFF\xFF", L"Data", -5},
-        ReadNumberCase{"trailing backslash dropped", REG_DWORD, std::string("\x07\x00\x00\x00", 4), L"Data\\", 7},
-        ReadNumberCase{"the digit 5 as text", REG_SZ, Sz("5"), L"Data", 53},
-        ReadNumberCase{"two bytes zero-extended", REG_BINARY, "\x34\x12", L"Data", 0x1234},
-        ReadNumberCase{"four bytes little-endian", REG_BINARY, "\x01\x02\x03\x84", L"Data",
-                       static_cast<int32_t>(0x84030201u)},
-        ReadNumberCase{"no data", REG_BINARY, "", L"Data", 0},
-        ReadNumberCase{"five bytes", REG_BINARY, "\x01\x02\x03\x04\x05", L"Data", -77},
-        ReadNumberCase{"text too long", REG_SZ, Sz("1234"), L"Data", -77},
-        ReadNumberCase{"missing value", REG_NONE, "", L"Data", -77},
-        ReadNumberCase{"missing key", REG_NONE, "", L"Missing", -77}),
+    ::testing::Values(ReadNumberCase{"number", REG_DWORD, std::string("\x07\x00\x00\x00", 4), L"Data", 7},
+                      ReadNumberCase{"negative number", REG_DWORD, "\xFB\xFF\xFF\xFF", L"Data", -5},
+                      ReadNumberCase{"trailing backslash dropped", REG_DWORD, std::string("\x07\x00\x00\x00", 4),
+                                     L"Data\\", 7},
+                      ReadNumberCase{"the digit 5 as text", REG_SZ, Sz("5"), L"Data", 53},
+                      ReadNumberCase{"two bytes zero-extended", REG_BINARY, "\x34\x12", L"Data", 0x1234},
+                      ReadNumberCase{"four bytes little-endian", REG_BINARY, "\x01\x02\x03\x84", L"Data",
+                                     static_cast<int32_t>(0x84030201u)},
+                      ReadNumberCase{"no data", REG_BINARY, "", L"Data", 0},
+                      ReadNumberCase{"five bytes", REG_BINARY, "\x01\x02\x03\x04\x05", L"Data", -77},
+                      ReadNumberCase{"text too long", REG_SZ, Sz("1234"), L"Data", -77},
+                      ReadNumberCase{"missing value", REG_NONE, "", L"Data", -77},
+                      ReadNumberCase{"missing key", REG_NONE, "", L"Missing", -77}),
     [](const ::testing::TestParamInfo<ReadNumberCase>& info) { return std::to_string(info.index); });
 
 // ---------------------------------------------------------------------------------------------
@@ -453,7 +452,8 @@ TEST_F(RegistryTest, EnumKeyWalksAKeyTheCallerOpened) {
 }
 
 TEST_F(RegistryTest, EnumKeyFromBaseListsTheSectionsOfTheSettingsLocation) {
-    const OwnedKey settings(kHKeyCurrentUser, L"Software\\VB and VBA Program Settings\\BrambleUpdTests-" + UniqueName());
+    const OwnedKey settings(kHKeyCurrentUser,
+                            L"Software\\VB and VBA Program Settings\\BrambleUpdTests-" + UniqueName());
     const std::wstring app = settings.Path().substr(settings.Path().rfind(L'\\') + 1);
     CreateRaw(kHKeyCurrentUser, settings.Sub(L"Options\\Window"));
     CreateRaw(kHKeyCurrentUser, settings.Sub(L"Options\\Paths"));
@@ -535,8 +535,9 @@ TEST_F(RegistryTest, EnumKeyOverflowsPast32767SubKeys) {
         for (int i = 0; i < 32767; ++i) {
             UniqueRegKey child;
             const std::string name = "k" + std::to_string(100000 + i);
-            ASSERT_EQ(RegCreateKeyExA(parent.Get(), name.c_str(), 0, nullptr, 0, KEY_READ, nullptr, child.Put(), nullptr),
-                      ERROR_SUCCESS);
+            ASSERT_EQ(
+                RegCreateKeyExA(parent.Get(), name.c_str(), 0, nullptr, 0, KEY_READ, nullptr, child.Put(), nullptr),
+                ERROR_SUCCESS);
         }
     }
     CRegistry registry;
@@ -653,22 +654,24 @@ TEST_P(EnumValueTest, ReportsTheValueAsTextAndKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, EnumValueTest,
-    ::testing::Values(
-        EnumValueCase{"text", REG_SZ, Sz("Hello, world"), L"Hello, world", L"Str"},
-        EnumValueCase{"254 characters fill the data buffer", REG_SZ, Sz(std::string(254, 'q')),
-                      std::wstring(254, L'q'), L"Str"},
-        EnumValueCase{"empty text", REG_SZ, Sz(""), L"", L"Str"},
-        EnumValueCase{"text without data", REG_SZ, "", L"", L"Str"},
-        EnumValueCase{"binary in upper-case hex", REG_BINARY, "\x01\xAB\xFF\x10", L"01ABFF10", L"Bin"},
-        EnumValueCase{"binary below 16", REG_BINARY, std::string("\x00\x0F", 2), L"000F", L"Bin"},
-        EnumValueCase{"binary without data", REG_BINARY, "", L"", L"Bin"},
-        EnumValueCase{"255 binary bytes", REG_BINARY, std::string(255, '\x5A'), [] {
-                          std::wstring hex;
-                          for (int i = 0; i < 255; ++i) hex += L"5A";
-                          return hex;
-                      }(), L"Bin"},
-        EnumValueCase{"number", REG_DWORD, "\x07\x00\x00\x00", L"", L""},
-        EnumValueCase{"expandable text", REG_EXPAND_SZ, Sz("%WINDIR%"), L"", L""}),
+    ::testing::Values(EnumValueCase{"text", REG_SZ, Sz("Hello, world"), L"Hello, world", L"Str"},
+                      EnumValueCase{"254 characters fill the data buffer", REG_SZ, Sz(std::string(254, 'q')),
+                                    std::wstring(254, L'q'), L"Str"},
+                      EnumValueCase{"empty text", REG_SZ, Sz(""), L"", L"Str"},
+                      EnumValueCase{"text without data", REG_SZ, "", L"", L"Str"},
+                      EnumValueCase{"binary in upper-case hex", REG_BINARY, "\x01\xAB\xFF\x10", L"01ABFF10", L"Bin"},
+                      EnumValueCase{"binary below 16", REG_BINARY, std::string("\x00\x0F", 2), L"000F", L"Bin"},
+                      EnumValueCase{"binary without data", REG_BINARY, "", L"", L"Bin"},
+                      EnumValueCase{"255 binary bytes", REG_BINARY, std::string(255, '\x5A'),
+                                    [] {
+                                        std::wstring hex;
+                                        for (int i = 0; i < 255; ++i)
+                                            hex += L"5A";
+                                        return hex;
+                                    }(),
+                                    L"Bin"},
+                      EnumValueCase{"number", REG_DWORD, "\x07\x00\x00\x00", L"", L""},
+                      EnumValueCase{"expandable text", REG_EXPAND_SZ, Sz("%WINDIR%"), L"", L""}),
     [](const ::testing::TestParamInfo<EnumValueCase>& info) { return std::to_string(info.index); });
 
 TEST_F(RegistryTest, EnumValueReportsEveryValueInIndexOrder) {
@@ -699,10 +702,14 @@ TEST_F(RegistryTest, EnumValueReportsEveryValueInIndexOrder) {
     EXPECT_EQ(registry.EnumValue(kHKeyCurrentUser, Key().Path()), -1);
     std::vector<ValueEvent> expected;
     for (const std::wstring& name : order) {
-        if (name == L"a text") expected.push_back({name, L"C:\\Bramble", L"Str"});
-        if (name == L"b binary") expected.push_back({name, L"000F", L"Bin"});
-        if (name == L"c number") expected.push_back({name, L"", L""});
-        if (name.empty()) expected.push_back({name, L"default", L"Str"});
+        if (name == L"a text")
+            expected.push_back({name, L"C:\\Bramble", L"Str"});
+        if (name == L"b binary")
+            expected.push_back({name, L"000F", L"Bin"});
+        if (name == L"c number")
+            expected.push_back({name, L"", L""});
+        if (name.empty())
+            expected.push_back({name, L"default", L"Str"});
     }
     EXPECT_EQ(events, expected);
 }

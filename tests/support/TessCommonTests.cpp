@@ -29,34 +29,32 @@ TEST_P(PathInfoTest, GivesEachComponentWithoutAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, PathInfoTest,
-    ::testing::Values(
-        PathCase{L"C:\\Program Files\\Bramble\\Bramble.exe", L"Bramble.exe", L"exe", L"Bramble", L"C:\\Program Files\\Bramble"},
-        PathCase{L"Bramble.exe", L"Bramble.exe", L"exe", L"Bramble", L""},
-        PathCase{L"C:\\Program Files\\Bramble\\", L"", L"", L"", L"C:\\Program Files\\Bramble"},
-        PathCase{L"C:\\Bramble", L"Bramble", L"", L"Bramble", L"C:"},
-        PathCase{L"C:\\", L"", L"", L"", L"C:"},
-        PathCase{L"\\Bramble.exe", L"Bramble.exe", L"exe", L"Bramble", L"\\"},
-        PathCase{L"C:\\a\\b.tar.gz", L"b.tar.gz", L"gz", L"b.tar", L"C:\\a"},
-        PathCase{L"C:\\a\\file.", L"file.", L"", L"file.", L"C:\\a"},
-        PathCase{L"C:\\a.b\\c", L"c", L"", L"c", L"C:\\a.b"},
-        PathCase{L"C:\\x\\Bramble.exe /s", L"Bramble.exe /s", L"exe /s", L"Bramble", L"C:\\x"},
-        PathCase{L"", L"", L"", L"", L""},
-        PathCase{L"   ", L"", L"", L"", L""}));
+    ::testing::Values(PathCase{L"C:\\Program Files\\Bramble\\Bramble.exe", L"Bramble.exe", L"exe", L"Bramble",
+                               L"C:\\Program Files\\Bramble"},
+                      PathCase{L"Bramble.exe", L"Bramble.exe", L"exe", L"Bramble", L""},
+                      PathCase{L"C:\\Program Files\\Bramble\\", L"", L"", L"", L"C:\\Program Files\\Bramble"},
+                      PathCase{L"C:\\Bramble", L"Bramble", L"", L"Bramble", L"C:"},
+                      PathCase{L"C:\\", L"", L"", L"", L"C:"},
+                      PathCase{L"\\Bramble.exe", L"Bramble.exe", L"exe", L"Bramble", L"\\"},
+                      PathCase{L"C:\\a\\b.tar.gz", L"b.tar.gz", L"gz", L"b.tar", L"C:\\a"},
+                      PathCase{L"C:\\a\\file.", L"file.", L"", L"file.", L"C:\\a"},
+                      PathCase{L"C:\\a.b\\c", L"c", L"", L"c", L"C:\\a.b"},
+                      PathCase{L"C:\\x\\Bramble.exe /s", L"Bramble.exe /s", L"exe /s", L"Bramble", L"C:\\x"},
+                      PathCase{L"", L"", L"", L"", L""}, PathCase{L"   ", L"", L"", L"", L""}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Details, PathInfoTest,
-    ::testing::Values(
-        // blanks around the text go, tabs stay
-        PathCase{L"  C:\\x\\a.b  ", L"a.b", L"b", L"a", L"C:\\x"},
-        PathCase{L"\tC:\\x\\a.b\t", L"a.b\t", L"b\t", L"a", L"\tC:\\x"},
-        // a leading-dot name is all extension
-        PathCase{L"C:\\x\\.cfg", L".cfg", L"cfg", L"", L"C:\\x"},
-        // quotation marks are kept where they stand
-        PathCase{L"\"C:\\Program Files\\Bramble\\Bramble.exe\"", L"Bramble.exe\"", L"exe\"", L"Bramble",
-                 L"\"C:\\Program Files\\Bramble"},
-        // only the backslash separates folders
-        PathCase{L"C:/x/a.b", L"C:/x/a.b", L"b", L"C:/x/a", L""},
-        PathCase{L"C:\\x\\\\", L"", L"", L"", L"C:\\x\\"}));
+INSTANTIATE_TEST_SUITE_P(Details, PathInfoTest,
+                         ::testing::Values(
+                             // blanks around the text go, tabs stay
+                             PathCase{L"  C:\\x\\a.b  ", L"a.b", L"b", L"a", L"C:\\x"},
+                             PathCase{L"\tC:\\x\\a.b\t", L"a.b\t", L"b\t", L"a", L"\tC:\\x"},
+                             // a leading-dot name is all extension
+                             PathCase{L"C:\\x\\.cfg", L".cfg", L"cfg", L"", L"C:\\x"},
+                             // quotation marks are kept where they stand
+                             PathCase{L"\"C:\\Program Files\\Bramble\\Bramble.exe\"", L"Bramble.exe\"", L"exe\"",
+                                      L"Bramble", L"\"C:\\Program Files\\Bramble"},
+                             // only the backslash separates folders
+                             PathCase{L"C:/x/a.b", L"C:/x/a.b", L"b", L"C:/x/a", L""},
+                             PathCase{L"C:\\x\\\\", L"", L"", L"", L"C:\\x\\"}));
 
 TEST(PathInfo, UnknownSelectorIsRefusedWithACriticalBox) {
     for (const int32_t selector : {5, -1, 99}) {
@@ -217,7 +215,8 @@ bool IsFolder(const std::wstring& path) {
 }
 
 std::wstring Lower(std::wstring text) {
-    for (auto& c : text) c = static_cast<wchar_t>(towlower(c));
+    for (auto& c : text)
+        c = static_cast<wchar_t>(towlower(c));
     return text;
 }
 
