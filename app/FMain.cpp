@@ -1,15 +1,10 @@
 #include "app/FMain.h"
 
 #include <new>
-#include <optional>
 
-#include "app/Payload.h"
-#include "process/CProc.h"
-#include "process/CProcEvent.h"
 #include "support/AnsiText.h"
-#include "support/CRegistry.h"
 #include "support/Failure.h"
-#include "support/Handles.h"
+#include "support/GuiScopes.h"
 #include "support/Seams.h"
 
 namespace {
@@ -18,48 +13,29 @@ constexpr char kWindowClass[] = "BrambleUpdMain";
 // Fixed single border: a system menu and a minimize button, no maximize button, no sizing.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-const std::wstring kCrLf = L"\r\n";
-const std::wstring kNotPerformed = L"Aggiornamento non effettuato.";
-
 }  // namespace
 
 bool IsSilentCommandLine(const std::wstring& commandLine) { return LowerCase(TrimBlanks(commandLine)) == L"silent"; }
 
-std::wstring VersionForDisplay(const std::wstring& version) {
-    std::wstring shown = version;
-    std::erase(shown, L'\0');
-    return shown;
-}
-
-std::wstring ReadFirstLine(const std::wstring& path) {
-    const UniqueFile file(CreateFileA(ToAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        throw Failure::FromLastError(path);
+int RunProgram(const std::wstring& commandLine) {
+    const ScopedComInit com;  // the pictures and the shell use COM
+    std::wstring description;
+    try {
+        FMain form;
+        form.Load(commandLine);
+        form.ShowAndWait();
+        return form.ExitCode();
+    } catch (const Failure& failure) {
+        description = failure.Description();
+    } catch (const std::bad_alloc&) {
+        description = Failure::OutOfMemory().Description();
+    } catch (const std::exception& exception) {
+        description = FromAnsi(exception.what());
+    } catch (...) {
+        description = L"Unexpected failure";
     }
-    std::string line;
-    bool atEnd = true;
-    char chunk[512];
-    DWORD read = 0;
-    for (;;) {
-        if (!ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr)) {
-            throw Failure::FromLastError(path);
-        }
-        if (read == 0) {
-            break;
-        }
-        atEnd = false;
-        const std::string_view piece(chunk, read);
-        const size_t carriageReturn = piece.find('\r');
-        line.append(piece.substr(0, carriageReturn));
-        if (carriageReturn != std::string_view::npos) {
-            break;
-        }
-    }
-    if (atEnd) {
-        throw Failure::ReadPastEnd(path);
-    }
-    return FromAnsi(line);
+    ShowMessageBox(nullptr, description, std::wstring(kAppTitle), kIconCritical);
+    return kExitFailed;
 }
 
 FMain::FMain() = default;
@@ -94,17 +70,24 @@ void FMain::Load(const std::wstring& commandLine) {
 }
 
 void FMain::ShowAndWait() {
-    if (hwnd_ == nullptr) {
-        return;
+    if (hwnd_ != nullptr && !pending_) {
+        ShowWindow(hwnd_, SW_SHOWNORMAL);
+        UpdateWindow(hwnd_);
     }
-    ShowWindow(hwnd_, SW_SHOWNORMAL);
-    UpdateWindow(hwnd_);
     MSG message;
-    while (hwnd_ != nullptr && GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (hwnd_ != nullptr && !pending_ && GetMessageA(&message, nullptr, 0, 0) > 0) {
         if (!IsDialogMessageA(hwnd_, &message)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
+    }
+    RaisePending();
+}
+
+void FMain::RaisePending() {
+    if (pending_) {
+        Close();
+        std::rethrow_exception(std::exchange(pending_, nullptr));
     }
 }
 
@@ -146,7 +129,17 @@ LRESULT CALLBACK FMain::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     if (form == nullptr) {
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
-    return form->HandleMessage(message, wParam, lParam);
+    // Nothing thrown may unwind through Windows' own code: keep it, and let the message loop
+    // raise it once the dispatch has returned. The thread message wakes a loop that waits.
+    try {
+        return form->HandleMessage(message, wParam, lParam);
+    } catch (...) {
+        if (!form->pending_) {
+            form->pending_ = std::current_exception();
+        }
+        PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+        return 0;
+    }
 }
 
 LRESULT FMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -228,30 +221,11 @@ void FMain::Close() {
     }
 }
 
-void FMain::Message(const std::wstring& text, uint32_t icon) {
+void FMain::ShowMessage(const std::wstring& text, uint32_t icon) {
     ShowMessageBox(hwnd_, text, std::wstring(kAppTitle), icon);
 }
 
-std::wstring FMain::GetAppFolder(const std::wstring& sExeName) {
-    try {
-        CRegistry registry;
-        const std::wstring path = registry.ReadString(
-            kHKeyLocalMachine, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + sExeName, L"", L"", 200);
-        return FixPath(PathInfo(path, kPathFolder), kFalse);
-    } catch (...) {
-        return {};
-    }
-}
-
-std::wstring FMain::InstalledVersion(const std::wstring& folder) {
-    if (FileExists(folder + L"PackVer.dat")) {
-        return ReadFirstLine(folder + L"PackVer.dat");
-    }
-    if (!fileVer_) {
-        fileVer_ = std::make_unique<CFileVer>();
-    }
-    return fileVer_->GetVersion(folder + L"Bramble.exe", kTrue, kTrue, kFalse, kTrue);
-}
+void FMain::SetBusy(bool busy) { SetBusyPointer(ToFlag(busy), this); }
 
 void FMain::RunUpgrade() {
     // A click that reaches the window while a run is under way (a window scan lets messages
@@ -263,128 +237,7 @@ void FMain::RunUpgrade() {
     if (cmdUpd_ != nullptr) {
         EnableWindow(cmdUpd_, FALSE);
     }
-    std::optional<CProcEvent> companion;  // the companion's event lives until the run ends
-    try {
-        try {
-            exitCode_ = UpgradeSteps(companion);
-            ExitStep(false);
-        } catch (const std::bad_alloc&) {
-            throw Failure::OutOfMemory();
-        }
-    } catch (const Failure& failure) {
-        // A refusal changed nothing and keeps its code; any other outcome ends as a failure.
-        if (exitCode_ == kExitNotRun || exitCode_ == kExitUpgraded) {
-            exitCode_ = kExitFailed;
-        }
-        try {
-            Message(failure.Description(), kIconNone);
-            Message(kNotPerformed, kIconInformation);
-        } catch (...) {
-            // Nothing more can be reported; the exit still runs.
-        }
-        ExitStep(true);
-    }
-    running_ = false;
-}
-
-int FMain::UpgradeSteps(std::optional<CProcEvent>& companion) {
-    const std::wstring folder = GetAppFolder(L"Bramble.exe");
-    if (folder.empty()) {
-        Message(L"Non è stata trovata nessuna installazione da aggiornare." + kCrLf + kNotPerformed, kIconInformation);
-        return kExitNoInstallation;
-    }
-
-    const std::wstring installed = InstalledVersion(folder);
-    if (!fileVer_) {
-        fileVer_ = std::make_unique<CFileVer>();
-    }
-    if (fileVer_->VersCompare(std::wstring(kMinVersion), installed, kVersOlder) != kFalse) {
-        Message(L"La versione installata su questo computer (" + VersionForDisplay(installed) + L") è troppo bassa" +
-                    L" per essere aggiornata con questo upgrade." + kCrLf +
-                    L"Prelevare l'aggiornamento appropriato alla versione installata.",
-                kIconExclamation);
-        return kExitVersionTooLow;
-    }
-    if (fileVer_->VersCompare(installed, std::wstring(kTargetVersion), kVersOlder) != kFalse) {
-        Message(L"Questo aggiornamento è meno recente della versione installata (" + VersionForDisplay(installed) +
-                    L")" + kCrLf + L"e non può quindi essere utilizzato.",
-                kIconExclamation);
-        return kExitVersionTooHigh;
-    }
-
-    Message(std::wstring(L"Assicurarsi che l'applicazione da aggiornare sia ") + L"attualmente chiusa.", kIconNone);
-    SetBusyPointer(kTrue, this);
-
-    if (Silent) {
-        // Bramble's live-update companion waits for this event to let go of its files.
-        companion.emplace();
-        companion->MakeEvent(L"TsFetchEnd");
-        for (int i = 0; i < 3; ++i) {
-            companion->TrigEvent();
-        }
-        Pause(3000);
-    }
-
-    {
-        CProc processes;
-        processes.BaseHwnd(FromHwnd(hwnd_));
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (processes.KillProcByTitle(L"Bmsvr") == 0) {
-                break;
-            }
-            Pause(1000);
-        }
-    }
-    Pause(2000);
-
-    WritePayload(folder);
-
-    if (Silent) {
-        Message(L"Aggiornamento concluso con successo.", kIconInformation);
-    } else {
-        Message(L"Aggiornamento concluso con successo." + kCrLf + L"Per verificare l'upgrade lanciare il programma e" +
-                    kCrLf + L"controllare la versione del pacchetto nel menu 'Informazioni su'.",
-                kIconInformation);
-    }
-    return kExitUpgraded;
-}
-
-void FMain::ExitStep(bool afterFailure) {
-    if (Silent) {
-        if (afterFailure) {
-            // A relaunch that fails again is not reported a second time.
-            try {
-                RelaunchBramble();
-            } catch (...) {
-            }
-        } else {
-            RelaunchBramble();
-        }
-    }
-    SetBusyPointer(kFalse, this);
+    exitCode_ = RunUpgradeProcedure(*this, Silent);
     Close();
-}
-
-void FMain::RelaunchBramble() {
-    const std::wstring folder = GetAppFolder(L"Bramble.exe");
-    // Without an installation there is no known Bramble to start; a bare name would be looked up
-    // in the current folder, where anyone could have put a program of that name.
-    if (folder.empty()) {
-        throw Failure::FromWin32(ERROR_FILE_NOT_FOUND, L"Bramble.exe");
-    }
-    const std::wstring path = folder + L"Bramble.exe";
-    const std::string application = ToAnsi(path);
-    // The full path, quoted, so that blanks in it cannot make Windows start another program.
-    std::string commandLine = "\"" + application + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        ToAnsi(folder).c_str(), &startup, &process)) {
-        throw Failure::FromLastError(path);
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    running_ = false;
 }

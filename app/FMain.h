@@ -1,22 +1,19 @@
 #pragma once
 // The program's only window. Its load event sets up the look and then decides the mode: started
 // with the single word "silent" it runs the upgrade at once, hidden; otherwise it waits for a
-// click on the update button.
+// click on the update button. The upgrade itself (app/Upgrade.h) reports through this window.
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include <windows.h>
 
-#include <memory>
-#include <optional>
-
 #include "app/Constants.h"
 #include "app/MainWindowLook.h"
-#include "process/CProcEvent.h"
-#include "support/CFileVer.h"
+#include "app/Upgrade.h"
 #include "support/TessCommon.h"
 
-class FMain : public PointerTarget {
+class FMain : public PointerTarget, private UpgradeHost {
 public:
     FMain();
     ~FMain();
@@ -26,7 +23,8 @@ public:
     // Creates the window and runs its load event with the program's arguments. In silent mode
     // the upgrade runs here and the window is closed when this returns.
     void Load(const std::wstring& commandLine);
-    // Shows the window and handles its messages until it closes.
+    // Shows the window and handles its messages until it closes. Whatever a message handler
+    // threw is raised here, after the loop, with the window closed.
     void ShowAndWait();
 
     bool IsOpen() const { return hwnd_ != nullptr; }
@@ -46,30 +44,28 @@ private:
     void OnCommand(WORD id, WORD code);
     bool OnSetCursor(WORD hitTest);
     void OnClose();
+    void RaisePending();
 
     void RunUpgrade();
-    int UpgradeSteps(std::optional<CProcEvent>& companion);
-    void ExitStep(bool afterFailure);
-    void RelaunchBramble();
-    std::wstring GetAppFolder(const std::wstring& sExeName);
-    std::wstring InstalledVersion(const std::wstring& folder);
-    void Message(const std::wstring& text, uint32_t icon);
     void Close();
+
+    // The upgrade's view of the window.
+    void ShowMessage(const std::wstring& text, uint32_t icon) override;
+    void SetBusy(bool busy) override;
+    HWND ScanStartWindow() const override { return hwnd_; }
 
     HWND hwnd_ = nullptr;
     HWND cmdUpd_ = nullptr;
     int exitCode_ = kExitNotRun;
     int32_t mousePointer_ = kPointerDefault;
     bool running_ = false;
-    std::unique_ptr<CFileVer> fileVer_;
+    std::exception_ptr pending_;  // thrown by a message handler, raised after the message loop
     MainWindowLook look_;
 };
 
-// The version text as a message shows it: without zero characters, which would cut the box's
-// text short.
-std::wstring VersionForDisplay(const std::wstring& version);
-// The first line of a text file: up to its first carriage return or its end, zero characters
-// included. An empty file raises the read-past-end failure.
-std::wstring ReadFirstLine(const std::wstring& path);
 // True for the single word "silent", in any letter case, with blanks around it.
 bool IsSilentCommandLine(const std::wstring& commandLine);
+
+// The whole program for its command line: COM for the thread, the window, the run; returns the
+// process's exit code. A failure that ends the program is shown in a box, never silently.
+int RunProgram(const std::wstring& commandLine);

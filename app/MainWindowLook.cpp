@@ -18,7 +18,7 @@ int Scale(int pixels, int dpi) { return MulDiv(pixels, dpi, kDesignDpi); }
 // Font height in pixels (negative: character height) for a size in hundredths of a point.
 int FontHeight(int points100, int dpi) { return -MulDiv(points100, dpi, 7200); }
 
-HFONT MakeFont(const std::string& face, int points100, int weight, int dpi) {
+UniqueFont MakeFont(const std::string& face, int points100, int weight, int dpi) {
     LOGFONTA font{};
     font.lfHeight = FontHeight(points100, dpi);
     font.lfWeight = weight;
@@ -27,7 +27,7 @@ HFONT MakeFont(const std::string& face, int points100, int weight, int dpi) {
     font.lfQuality = DEFAULT_QUALITY;
     font.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
     lstrcpynA(font.lfFaceName, face.c_str(), LF_FACESIZE);
-    return CreateFontIndirectA(&font);
+    return UniqueFont(CreateFontIndirectA(&font));
 }
 
 int CALLBACK NoteFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
@@ -36,13 +36,12 @@ int CALLBACK NoteFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found
 }
 
 bool FontFamilyInstalled(const char* face) {
-    HDC screen = GetDC(nullptr);
+    const ScopedGetDC screen(nullptr);
     LOGFONTA wanted{};
     wanted.lfCharSet = DEFAULT_CHARSET;
     lstrcpynA(wanted.lfFaceName, face, LF_FACESIZE);
     bool found = false;
-    EnumFontFamiliesExA(screen, &wanted, NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, screen);
+    EnumFontFamiliesExA(screen.Get(), &wanted, NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 
@@ -58,11 +57,8 @@ int WindowDpi(HWND hwnd) {
             }
         }
     }
-    HDC dc = GetDC(hwnd);
-    const int dpi = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSX) : 0;
-    if (dc != nullptr) {
-        ReleaseDC(hwnd, dc);
-    }
+    const ScopedGetDC dc(hwnd);
+    const int dpi = dc.Get() != nullptr ? GetDeviceCaps(dc.Get(), LOGPIXELSX) : 0;
     return dpi > 0 ? dpi : kDesignDpi;
 }
 
@@ -85,77 +81,57 @@ RECT OuterRect(SIZE client, DWORD style, DWORD exStyle, int dpi) {
 
 // A GIF resource of this executable as a picture that keeps its transparent colour; null when
 // the resource is missing or cannot be read (the window then simply shows no picture there).
-IPicture* LoadGifPicture(HINSTANCE instance, int id) {
+ComPtr<IPicture> LoadGifPicture(HINSTANCE instance, int id) {
+    ComPtr<IPicture> picture;
     HRSRC info = FindResourceA(instance, MAKEINTRESOURCEA(id), kGifResourceType);
     if (info == nullptr) {
-        return nullptr;
+        return picture;
     }
     const DWORD size = SizeofResource(instance, info);
     HGLOBAL loaded = LoadResource(instance, info);
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
     if (bytes == nullptr || size == 0) {
-        return nullptr;
+        return picture;
     }
-    // The stream owns a movable copy of the bytes and frees it when released.
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (copy == nullptr) {
-        return nullptr;
+    UniqueGlobal copy(GlobalAlloc(GMEM_MOVEABLE, size));
+    if (!copy) {
+        return picture;
     }
-    void* target = GlobalLock(copy);
+    void* target = GlobalLock(copy.Get());
     if (target == nullptr) {
-        GlobalFree(copy);
-        return nullptr;
+        return picture;
     }
     CopyMemory(target, bytes, size);
-    GlobalUnlock(copy);
-    IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(copy, TRUE, &stream))) {
-        GlobalFree(copy);
-        return nullptr;
+    GlobalUnlock(copy.Get());
+    ComPtr<IStream> stream;
+    // The stream takes the memory over and frees it when released.
+    if (FAILED(CreateStreamOnHGlobal(copy.Get(), TRUE, stream.Put()))) {
+        return picture;
     }
-    IPicture* picture = nullptr;
-    const HRESULT result =
-        OleLoadPicture(stream, static_cast<LONG>(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
-    stream->Release();
-    return SUCCEEDED(result) ? picture : nullptr;
-}
-
-void ReleasePicture(IPicture*& picture) {
-    if (picture != nullptr) {
-        picture->Release();
-        picture = nullptr;
+    copy.Release();
+    if (FAILED(OleLoadPicture(stream.Get(), static_cast<LONG>(size), FALSE, IID_IPicture, picture.PutVoid()))) {
+        picture.Reset();
     }
-}
-
-void DeleteGdiObject(auto& object) {
-    if (object != nullptr) {
-        DeleteObject(object);
-        object = nullptr;
-    }
+    return picture;
 }
 
 // A memory DC with `bitmap` selected for the life of the object.
 class BitmapDC {
 public:
-    BitmapDC(HDC compatibleWith, HBITMAP bitmap) : dc_(CreateCompatibleDC(compatibleWith)) {
-        if (dc_ != nullptr) {
-            old_ = SelectObject(dc_, bitmap);
-        }
-    }
-    ~BitmapDC() {
-        if (dc_ != nullptr) {
-            SelectObject(dc_, old_);
-            DeleteDC(dc_);
-        }
-    }
-    BitmapDC(const BitmapDC&) = delete;
-    BitmapDC& operator=(const BitmapDC&) = delete;
-    HDC Get() const { return dc_; }
+    BitmapDC(HDC compatibleWith, HBITMAP bitmap)
+        : dc_(CreateCompatibleDC(compatibleWith)), selection_(dc_.Get(), bitmap) {}
+    HDC Get() const { return dc_.Get(); }
 
 private:
-    HDC dc_;
-    HGDIOBJ old_ = nullptr;
+    UniqueMemoryDc dc_;
+    ScopedSelectObject selection_;  // after dc_: put back before the DC is deleted
 };
+
+// Fills `box` with one colour.
+void FillColour(HDC dc, const RECT& box, COLORREF colour) {
+    const UniqueBrush brush(CreateSolidBrush(colour));
+    FillRect(dc, &box, brush.Get());
+}
 
 HWND MakeControl(HWND form, HINSTANCE instance, const char* windowClass, const std::wstring& caption, DWORD style,
                  WORD id) {
@@ -201,18 +177,6 @@ std::string LabelFaceName() {
     return "MS Shell Dlg";
 }
 
-MainWindowLook::~MainWindowLook() {
-    ReleasePicture(logo_);
-    ReleasePicture(banner_);
-    DeleteGdiObject(backdrop_);
-    DeleteGdiObject(titleFont_);
-    DeleteGdiObject(versionFont_);
-    DeleteGdiObject(buttonFont_);
-    if (icon_ != nullptr) {
-        DestroyIcon(icon_);
-    }
-}
-
 HICON MainWindowLook::AppIcon(HINSTANCE instance, bool big) {
     const int size = GetSystemMetrics(big ? SM_CXICON : SM_CXSMICON);
     return static_cast<HICON>(
@@ -234,6 +198,7 @@ void MainWindowLook::CreateControls(HWND form, HINSTANCE instance) {
 
     logo_ = LoadGifPicture(instance, IDR_LOGO_GIF);
     banner_ = LoadGifPicture(instance, IDR_BANNER_GIF);
+    // A shared cursor: the system owns it and frees it with the module, so nothing destroys it here.
     hand_ = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_HAND_POINTER));
     Layout();
 }
@@ -256,20 +221,16 @@ void MainWindowLook::Layout() {
     }
 
     const std::string face = LabelFaceName();
-    DeleteGdiObject(titleFont_);
-    DeleteGdiObject(versionFont_);
-    DeleteGdiObject(buttonFont_);
     titleFont_ = MakeFont(face, kTitlePoints100, FW_BOLD, dpi_);
     versionFont_ = MakeFont(face, kVersionPoints100, FW_BOLD, dpi_);
-    buttonFont_ = MakeFont("Tahoma", 825, FW_NORMAL, dpi_);
-    SendMessageA(updateButton_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
+    // The button keeps using its old font until it has the new one; only then may the old go.
+    UniqueFont buttonFont = MakeFont("Tahoma", 825, FW_NORMAL, dpi_);
+    SendMessageA(updateButton_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont.Get()), FALSE);
+    buttonFont_ = std::move(buttonFont);
 
-    if (icon_ != nullptr) {
-        DestroyIcon(icon_);
-    }
     const int iconSize = Scale(kImage3.width, dpi_);
-    icon_ = static_cast<HICON>(
-        LoadImageA(instance_, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, iconSize, iconSize, LR_DEFAULTCOLOR));
+    icon_.Reset(static_cast<HICON>(
+        LoadImageA(instance_, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, iconSize, iconSize, LR_DEFAULTCOLOR)));
 }
 
 void MainWindowLook::SetUp() {
@@ -298,43 +259,33 @@ void MainWindowLook::CentreOnScreen() {
 void MainWindowLook::PaintBackdrop() {
     RECT client{};
     GetClientRect(form_, &client);
-    HDC screen = GetDC(form_);
-    DeleteGdiObject(backdrop_);
-    backdrop_ = CreateCompatibleBitmap(screen, client.right, client.bottom);
-    ReleaseDC(form_, screen);
-    if (backdrop_ == nullptr) {
+    backdrop_.Reset(CreateCompatibleBitmap(ScopedGetDC(form_).Get(), client.right, client.bottom));
+    if (!backdrop_) {
         return;
     }
-    const BitmapDC image(nullptr, backdrop_);
-    HBRUSH background = CreateSolidBrush(kBackground);
-    FillRect(image.Get(), &client, background);
-    DeleteObject(background);
+    const BitmapDC image(nullptr, backdrop_.Get());
+    FillColour(image.Get(), client, kBackground);
     // Stripe i covers units 2(i-1) to 2i of the 512 across the width and the full height; the
     // last two units stay in the background colour.
     for (int i = 1; i <= kStripes; ++i) {
         const RECT stripe{StripeFirstColumn(i, client.right), 0, StripeEndColumn(i, client.right), client.bottom};
-        HBRUSH brush = CreateSolidBrush(StripeColour(i));
-        FillRect(image.Get(), &stripe, brush);
-        DeleteObject(brush);
+        FillColour(image.Get(), stripe, StripeColour(i));
     }
 }
 
 void MainWindowLook::OnPaint() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(form_, &paint);
-    if (dc != nullptr) {
-        if (backdrop_ != nullptr) {
-            const BitmapDC image(dc, backdrop_);
-            BitBlt(dc, paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
-                   paint.rcPaint.bottom - paint.rcPaint.top, image.Get(), paint.rcPaint.left, paint.rcPaint.top,
-                   SRCCOPY);
-        } else {
-            // Before the load set-up has made the backdrop.
-            HBRUSH background = CreateSolidBrush(kBackground);
-            FillRect(dc, &paint.rcPaint, background);
-            DeleteObject(background);
-        }
-        EndPaint(form_, &paint);
+    const ScopedPaint paint(form_);
+    if (paint.Get() == nullptr) {
+        return;
+    }
+    const RECT& area = paint.Area();
+    if (backdrop_) {
+        const BitmapDC image(paint.Get(), backdrop_.Get());
+        BitBlt(paint.Get(), area.left, area.top, area.right - area.left, area.bottom - area.top, image.Get(), area.left,
+               area.top, SRCCOPY);
+    } else {
+        // Before the load set-up has made the backdrop.
+        FillColour(paint.Get(), area, kBackground);
     }
 }
 
@@ -359,13 +310,11 @@ void MainWindowLook::DrawBackdropUnder(HWND control, HDC target) const {
     GetClientRect(control, &box);
     POINT origin{0, 0};
     MapWindowPoints(control, form_, &origin, 1);
-    if (backdrop_ != nullptr) {
-        const BitmapDC image(target, backdrop_);
+    if (backdrop_) {
+        const BitmapDC image(target, backdrop_.Get());
         BitBlt(target, 0, 0, box.right, box.bottom, image.Get(), origin.x, origin.y, SRCCOPY);
     } else {
-        HBRUSH background = CreateSolidBrush(kBackground);
-        FillRect(target, &box, background);
-        DeleteObject(background);
+        FillColour(target, box, kBackground);
     }
 }
 
@@ -387,13 +336,12 @@ void MainWindowLook::DrawLabel(HWND label, HDC target, const RECT& box, HFONT fo
     std::string text(static_cast<size_t>(length) + 1, '\0');
     GetWindowTextA(label, text.data(), length + 1);
     text.resize(static_cast<size_t>(length));
-    const HGDIOBJ oldFont = SelectObject(target, font);
+    const ScopedSelectObject selection(target, font);
     SetBkMode(target, TRANSPARENT);
     SetTextColor(target, colour);
     RECT area = box;
     // One line, centred; the runs of blanks in the caption are kept as they are.
     DrawTextA(target, text.c_str(), length, &area, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
-    SelectObject(target, oldFont);
 }
 
 void MainWindowLook::DrawButton(const DRAWITEMSTRUCT& item) const {
@@ -403,20 +351,17 @@ void MainWindowLook::DrawButton(const DRAWITEMSTRUCT& item) const {
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
 
     // A flat face with a thin dark frame; pressed, the face darkens and the caption moves down.
-    HBRUSH frame = CreateSolidBrush(RGB(96, 96, 96));
-    FrameRect(dc, &box, frame);
-    DeleteObject(frame);
+    const UniqueBrush frame(CreateSolidBrush(RGB(96, 96, 96)));
+    FrameRect(dc, &box, frame.Get());
     RECT face = box;
     InflateRect(&face, -1, -1);
-    HBRUSH faceBrush = CreateSolidBrush(pressed ? RGB(200, 200, 200) : kButtonFace);
-    FillRect(dc, &face, faceBrush);
-    DeleteObject(faceBrush);
+    FillColour(dc, face, pressed ? RGB(200, 200, 200) : kButtonFace);
 
     const int length = GetWindowTextLengthA(item.hwndItem);
     std::string text(static_cast<size_t>(length) + 1, '\0');
     GetWindowTextA(item.hwndItem, text.data(), length + 1);
     text.resize(static_cast<size_t>(length));
-    const HGDIOBJ oldFont = SelectObject(dc, buttonFont_);
+    const ScopedSelectObject selection(dc, buttonFont_.Get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, disabled ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 0));
     RECT caption = face;
@@ -424,7 +369,6 @@ void MainWindowLook::DrawButton(const DRAWITEMSTRUCT& item) const {
         OffsetRect(&caption, 1, 1);
     }
     DrawTextA(dc, text.c_str(), length, &caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, oldFont);
 
     if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
         RECT focus = face;
@@ -452,22 +396,22 @@ bool MainWindowLook::OnDrawItem(const DRAWITEMSTRUCT& item) {
     const RECT& box = item.rcItem;
     switch (item.CtlID) {
         case kIdImage1:
-            DrawPicture(logo_, item.hDC, box);
+            DrawPicture(logo_.Get(), item.hDC, box);
             break;
         case kIdImage2:
-            DrawPicture(banner_, item.hDC, box);
+            DrawPicture(banner_.Get(), item.hDC, box);
             break;
         case kIdImage3:
-            if (icon_ != nullptr) {
-                DrawIconEx(item.hDC, box.left, box.top, icon_, box.right - box.left, box.bottom - box.top, 0, nullptr,
-                           DI_NORMAL);
+            if (icon_) {
+                DrawIconEx(item.hDC, box.left, box.top, icon_.Get(), box.right - box.left, box.bottom - box.top, 0,
+                           nullptr, DI_NORMAL);
             }
             break;
         case kIdTitleLabel:
-            DrawLabel(item.hwndItem, item.hDC, box, titleFont_, kTitleColour);
+            DrawLabel(item.hwndItem, item.hDC, box, titleFont_.Get(), kTitleColour);
             break;
         case kIdVersionLabel:
-            DrawLabel(item.hwndItem, item.hDC, box, versionFont_, kVersionColour);
+            DrawLabel(item.hwndItem, item.hDC, box, versionFont_.Get(), kVersionColour);
             break;
         default:
             break;

@@ -10,6 +10,9 @@
 #include <ole2.h>
 #include <olectl.h>
 
+#include "support/GuiScopes.h"
+#include "support/Handles.h"
+
 // Control ids (GetDlgItem). The update button keeps 100, which the upgrade listens for.
 inline constexpr WORD kIdUpdateButton = 100;
 inline constexpr WORD kIdImage1 = 201;  // the logo; a click opens the maker's web site
@@ -71,7 +74,6 @@ std::string LabelFaceName();
 class MainWindowLook {
 public:
     MainWindowLook() = default;
-    ~MainWindowLook();
     MainWindowLook(const MainWindowLook&) = delete;
     MainWindowLook& operator=(const MainWindowLook&) = delete;
 
@@ -111,12 +113,12 @@ private:
     HWND updateButton_ = nullptr;
     HINSTANCE instance_ = nullptr;
     int dpi_ = kDesignDpi;
-    HBITMAP backdrop_ = nullptr;  // the persistent image of the client area
-    HFONT titleFont_ = nullptr;
-    HFONT versionFont_ = nullptr;
-    HFONT buttonFont_ = nullptr;
-    IPicture* logo_ = nullptr;
-    IPicture* banner_ = nullptr;
-    HICON icon_ = nullptr;
-    HCURSOR hand_ = nullptr;
+    UniqueBitmap backdrop_;  // the persistent image of the client area
+    UniqueFont titleFont_;
+    UniqueFont versionFont_;
+    UniqueFont buttonFont_;
+    ComPtr<IPicture> logo_;
+    ComPtr<IPicture> banner_;
+    UniqueIcon icon_;
+    HCURSOR hand_ = nullptr;  // shared: owned by the system
 };

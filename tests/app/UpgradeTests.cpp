@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 
 #include "app/FMain.h"
+#include "app/Upgrade.h"
 #include "support/AnsiText.h"
 #include "support/Handles.h"
 #include "support/TessCommon.h"
@@ -34,7 +36,7 @@ struct RunResult {
     bool closed;
 };
 
-// Runs the load event with `commandLine`; in interactive mode, clicks the update button.
+// Runs the window's load event with `commandLine`; in interactive mode, clicks the update button.
 // `onBox` runs inside each message box, while the run is under way.
 RunResult RunPackage(const std::wstring& commandLine,
                      const std::function<void(FMain&, const std::wstring&)>& onBox = {}) {
@@ -57,6 +59,34 @@ RunResult RunPackage(const std::wstring& commandLine,
     result.exitCode = form.ExitCode();
     result.closed = !form.IsOpen();
     return result;
+}
+
+// Stands in for the window: records each message (under the title the window gives them) and the
+// busy pointer, and offers a top-level window of the test's own as the start of the server search.
+class RecordingHost : public UpgradeHost {
+public:
+    std::function<void(const std::wstring&)> onMessage;
+    std::vector<RecordedBox> boxes;
+    std::vector<bool> busy;
+    TestWindow window{UniqueTitle(L"BrambleUpd host")};
+
+    void ShowMessage(const std::wstring& text, uint32_t icon) override {
+        boxes.push_back({text, kTitle, icon});
+        if (onMessage) {
+            onMessage(text);
+        }
+    }
+    void SetBusy(bool value) override { busy.push_back(value); }
+    HWND ScanStartWindow() const override { return window.Handle(); }
+};
+
+// Runs the upgrade procedure itself, in silent or interactive mode.
+RunResult RunProcedure(bool silent, const std::function<void(const std::wstring&)>& onMessage = {}) {
+    RecordingHost host;
+    host.onMessage = onMessage;
+    SleepRecorder sleeps;
+    const int exitCode = RunUpgradeProcedure(host, silent);
+    return {host.boxes, sleeps.sleeps, exitCode, false};
 }
 
 class Upgrade : public ::testing::Test {
@@ -108,6 +138,70 @@ TEST(StartUp, InteractiveModeWaitsWithItsButton) {
     EXPECT_EQ(form.ExitCode(), kExitNotRun);
 }
 
+// --- the window around the run -----------------------------------------------------------------
+
+// Whatever the outcome, in either mode, the window closes at the end of the run and keeps the
+// run's exit code, and every box carries the application's title.
+TEST_F(Upgrade, EveryOutcomeClosesTheWindowWithTheRunsExitCode) {
+    struct Case {
+        const char* label;
+        bool registered;
+        std::string packVer;
+        int exitCode;
+    };
+    const Case cases[] = {{"no installation", false, "2.1.1", kExitNoInstallation},
+                          {"refused", true, "2.1.2", kExitVersionTooHigh},
+                          {"failed (empty PackVer.dat)", true, "", kExitFailed},
+                          {"upgraded", true, "2.1.1", kExitUpgraded}};
+    for (const Case& c : cases) {
+        for (const wchar_t* mode : {L"", L"silent"}) {
+            if (c.registered) {
+                installation.Register();
+            } else {
+                installation.Unregister();
+            }
+            SetPackVer(c.packVer);
+            const RunResult run = RunPackage(mode);
+            EXPECT_TRUE(run.closed) << c.label << " " << ToAnsi(mode);
+            EXPECT_EQ(run.exitCode, c.exitCode) << c.label << " " << ToAnsi(mode);
+            ASSERT_FALSE(run.boxes.empty()) << c.label;
+            for (const RecordedBox& box : run.boxes) {
+                EXPECT_EQ(box.title, kTitle) << c.label;
+            }
+        }
+    }
+}
+
+// What a message handler throws never unwinds through Windows' own code: the window procedure
+// keeps it, and the message loop raises it once the dispatch has returned, with the window closed.
+TEST(MessageBarrier, WhatAHandlerThrowsIsRaisedAfterTheMessageLoop) {
+    FMain form;
+    form.Load(L"");
+    ASSERT_TRUE(form.IsOpen());
+    const ScopedMessageBoxSeam boxes(
+        [](HWND, const std::wstring&, const std::wstring&, uint32_t) { throw std::logic_error("thrown in a click"); });
+    const SleepRecorder sleeps;
+    SendMessageA(form.UpdateButton(), BM_CLICK, 0, 0);  // returns: the click's handler threw
+    EXPECT_THROW(form.ShowAndWait(), std::logic_error);
+    EXPECT_FALSE(form.IsOpen());
+}
+
+// Anything but the upgrade's own failures ends the program with a box and the failure exit code.
+TEST(MessageBarrier, AnUnexpectedFailureEndsTheProgramWithABox) {
+    std::vector<RecordedBox> shown;
+    const ScopedMessageBoxSeam boxes([&](HWND, const std::wstring& text, const std::wstring& title, uint32_t icon) {
+        if (shown.empty() && text != L"thrown in a run") {
+            shown.push_back({text, title, icon});
+            throw std::logic_error("thrown in a run");
+        }
+        shown.push_back({text, title, icon});
+    });
+    const SleepRecorder sleeps;
+    EXPECT_EQ(RunProgram(L"silent"), kExitFailed);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], (RecordedBox{L"thrown in a run", kTitle, kIconCritical}));
+}
+
 // --- no installation --------------------------------------------------------------------------
 
 TEST_F(Upgrade, NoRegistrationIsReportedAndTheWindowCloses) {
@@ -126,7 +220,7 @@ TEST_F(Upgrade, SilentRunWithoutInstallationStartsNoProgramFromTheCurrentFolder)
     GetCurrentDirectoryA(MAX_PATH, current);
     ASSERT_TRUE(SetCurrentDirectoryA(ToAnsi(installation.Folder()).c_str()));
     ASSERT_TRUE(CopyFileA(ToAnsi(TestBinFolder() + L"record_args.exe").c_str(), "Bramble.exe", FALSE));
-    const RunResult run = RunPackage(L"silent");
+    const RunResult run = RunProcedure(true);
     SetCurrentDirectoryA(current);
 
     ASSERT_EQ(run.boxes.size(), 3u);
@@ -134,7 +228,6 @@ TEST_F(Upgrade, SilentRunWithoutInstallationStartsNoProgramFromTheCurrentFolder)
     EXPECT_NE(run.boxes[1].text.find(L"Bramble.exe"), std::wstring::npos) << ToAnsi(run.boxes[1].text);
     EXPECT_EQ(run.boxes[1].icon, 0u);
     EXPECT_EQ(run.boxes[2], kM8);
-    EXPECT_TRUE(run.closed);
     EXPECT_EQ(run.exitCode, kExitNoInstallation);
 }
 
@@ -155,7 +248,7 @@ TEST_F(Upgrade, AppPathsValueThatCannotNameAFolderIsNoInstallation) {
     const Case cases[] = {{exactFolder, true}, {exactFolder + L"x", false}, {L"Bramble.exe", false}, {L"", false}};
     for (const Case& c : cases) {
         installation.Register(c.value);
-        const RunResult run = RunPackage(L"");
+        const RunResult run = RunProcedure(false);
         EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{c.found ? M3(L"2.1.2") : kM1})) << c.value.size();
     }
     RemoveTree(folder199.substr(0, folder199.size() - 1));
@@ -175,7 +268,7 @@ TEST_P(VersionGate, RefusesOutsideTheRangeAndPassesInside) {
     const GateCase& c = GetParam();
     installation.Register();
     SetPackVer(c.packVer);
-    const RunResult run = RunPackage(L"");
+    const RunResult run = RunProcedure(false);
     if (c.shown.empty()) {
         EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, kM6}));
         EXPECT_EQ(run.exitCode, kExitUpgraded);
@@ -186,7 +279,6 @@ TEST_P(VersionGate, RefusesOutsideTheRangeAndPassesInside) {
         EXPECT_TRUE(run.sleeps.empty());
         ExpectNothingWritten();
     }
-    EXPECT_TRUE(run.closed);
 }
 
 INSTANTIATE_TEST_SUITE_P(PackVer, VersionGate,
@@ -207,26 +299,26 @@ TEST_F(Upgrade, PackVerWinsOverTheProgramsOwnVersion) {
     installation.Register();
     PutInstalledBramble(L"ver_2_1_0_106.exe");  // reads 2.1.106: too high on its own
     SetPackVer("2.1.1");
-    EXPECT_EQ(RunPackage(L"").boxes, (std::vector<RecordedBox>{kM4, kM6}));
+    EXPECT_EQ(RunProcedure(false).boxes, (std::vector<RecordedBox>{kM4, kM6}));
 }
 
 TEST_F(Upgrade, WithoutPackVerTheProgramsFirstSecondAndFourthNumbersCount) {
     installation.Register();
     PutInstalledBramble(L"ver_2_1_0_106.exe");
-    EXPECT_EQ(RunPackage(L"").boxes, (std::vector<RecordedBox>{M3(L"2.1.106")}));
+    EXPECT_EQ(RunProcedure(false).boxes, (std::vector<RecordedBox>{M3(L"2.1.106")}));
 }
 
 TEST_F(Upgrade, AnInstallationWithoutAnyVersionIsUpgraded) {
     installation.Register();
     PutInstalledBramble(L"ver_none.exe");
-    EXPECT_EQ(RunPackage(L"").boxes, (std::vector<RecordedBox>{kM4, kM6}));
+    EXPECT_EQ(RunProcedure(false).boxes, (std::vector<RecordedBox>{kM4, kM6}));
     ExpectPackageWritten();
 }
 
 TEST_F(Upgrade, EmptyPackVerTakesTheFailurePath) {
     installation.Register();
     SetPackVer("");
-    const RunResult run = RunPackage(L"");
+    const RunResult run = RunProcedure(false);
     ASSERT_EQ(run.boxes.size(), 2u);
     EXPECT_EQ(run.boxes[0].icon, 0u);
     EXPECT_EQ(run.boxes[0].title, kTitle);
@@ -234,7 +326,6 @@ TEST_F(Upgrade, EmptyPackVerTakesTheFailurePath) {
     EXPECT_NE(run.boxes[0].text.find(L"PackVer.dat"), std::wstring::npos);
     EXPECT_EQ(run.boxes[1], kM8);
     EXPECT_EQ(run.exitCode, kExitFailed);
-    EXPECT_TRUE(run.closed);
 }
 
 // --- the run ----------------------------------------------------------------------------------
@@ -242,11 +333,10 @@ TEST_F(Upgrade, EmptyPackVerTakesTheFailurePath) {
 TEST_F(Upgrade, InteractiveRunWithoutServerTriesThreeTimes) {
     installation.Register();
     SetPackVer("2.0.106");
-    const RunResult run = RunPackage(L"");
+    const RunResult run = RunProcedure(false);
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, kM6}));
     EXPECT_EQ(run.sleeps, (std::vector<int32_t>{1000, 1000, 1000, 2000}));
     EXPECT_EQ(run.exitCode, kExitUpgraded);
-    EXPECT_TRUE(run.closed);
 }
 
 TEST_F(Upgrade, SilentRunSignalsTerminatesWritesAndStartsBrambleAgain) {
@@ -260,11 +350,10 @@ TEST_F(Upgrade, SilentRunSignalsTerminatesWritesAndStartsBrambleAgain) {
     const UniqueKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, "TsFetchEnd.ready"));
     ASSERT_EQ(WaitForSingleObject(ready.Get(), 5000), WAIT_OBJECT_0);
 
-    const RunResult run = RunPackage(L"silent");
+    const RunResult run = RunProcedure(true);
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, kM5}));
     EXPECT_EQ(run.sleeps, Concat(SignallingSleeps(), {3000, 2000})) << "the first termination attempt succeeds";
     EXPECT_EQ(run.exitCode, kExitUpgraded);
-    EXPECT_TRUE(run.closed);
     EXPECT_TRUE(server.WaitForExit(5000)) << "the server was not terminated";
     ASSERT_TRUE(companion.WaitForExit(5000));
     EXPECT_EQ(companion.ExitCode(), 1u) << "the companion did not see its event";
@@ -282,7 +371,7 @@ TEST_F(Upgrade, SilentRunSignalsTerminatesWritesAndStartsBrambleAgain) {
 TEST_F(Upgrade, SilentRunWithoutServerPausesAfterEachAttempt) {
     installation.Register();
     SetPackVer("2.1.1");
-    const RunResult run = RunPackage(L"silent");
+    const RunResult run = RunProcedure(true);
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, kM5}));
     EXPECT_EQ(run.sleeps, Concat(SignallingSleeps(), {3000, 1000, 1000, 1000, 2000}));
 }
@@ -294,7 +383,7 @@ TEST_F(Upgrade, ServerAboveTheWindowIsNotFound) {
     const std::vector<HWND> windows = server.WaitForWindows(1);
     ASSERT_EQ(windows.size(), 1u);
     // Raise the server's window above everything while the package's window is shown.
-    const RunResult run = RunPackage(L"", [&](FMain&, const std::wstring& text) {
+    const RunResult run = RunProcedure(false, [&](const std::wstring& text) {
         if (text == kM4.text) {
             EXPECT_TRUE(ArrangeZOrder({windows[0]}));
         }
@@ -345,7 +434,7 @@ TEST_F(Upgrade, LockedDestinationStopsTheWriteOutThere) {
         const UniqueFile holder(
             CreateFileA(ToAnsi(lockedPath).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder);
-        run = RunPackage(L"silent");
+        run = RunProcedure(true);
     }
     ASSERT_EQ(run.boxes.size(), 3u);
     EXPECT_EQ(run.boxes[0], kM4);
@@ -353,7 +442,6 @@ TEST_F(Upgrade, LockedDestinationStopsTheWriteOutThere) {
     EXPECT_EQ(run.boxes[1].icon, 0u);
     EXPECT_EQ(run.boxes[2], kM8);
     EXPECT_EQ(run.exitCode, kExitFailed);
-    EXPECT_TRUE(run.closed);
 
     for (const PackageEntry& entry : package) {
         const std::wstring path = installation.Destination(entry);
