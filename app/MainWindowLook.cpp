@@ -154,13 +154,13 @@ int CentredPosition(int screenPixels, int windowPixels, int dpi) {
 }
 
 COLORREF StripeColour(int i) {
-    const int level = 255 - i / 2;
-    return RGB(level, level, 255);
+    const int level = StripeLevel(i);
+    return RGB(level, level, kStripeBlue);
 }
 
-int StripeFirstColumn(int i, int clientWidth) { return MulDiv(2 * (i - 1), clientWidth, kScaleUnits); }
+int StripeFirstColumn(int i, int clientWidth) { return MulDiv(StripeFirstUnit(i), clientWidth, kScaleUnits); }
 
-int StripeEndColumn(int i, int clientWidth) { return MulDiv(2 * i, clientWidth, kScaleUnits); }
+int StripeEndColumn(int i, int clientWidth) { return MulDiv(StripeEndUnit(i), clientWidth, kScaleUnits); }
 
 std::wstring VersionCaption() {
     return L"da vers.  " + std::wstring(kMinVersion) + L" (o superiore)   a    " + std::wstring(kTargetVersion);

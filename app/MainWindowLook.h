@@ -10,6 +10,7 @@
 #include <ole2.h>
 #include <olectl.h>
 
+#include "resources/WindowArt.h"
 #include "support/GuiScopes.h"
 #include "support/Handles.h"
 
@@ -33,25 +34,23 @@ struct PixelBox {
     bool operator==(const PixelBox&) const = default;
 };
 
-// The window's design at 96 DPI (15 twips per pixel).
+// The window's design at 96 DPI (15 twips per pixel). What its art shares with it (the client
+// size, the two pictures' boxes, the backdrop's stripes and colours) is in resources/WindowArt.h.
 namespace MainWindowDesign {
-inline constexpr PixelBox kClient{0, 0, 362, 245};
-inline constexpr PixelBox kImage1{2, 2, 100, 82};
-inline constexpr PixelBox kImage2{108, 36, 199, 20};
+inline constexpr PixelBox kClient{0, 0, kClientWidth, kClientHeight};
+inline constexpr PixelBox kImage1{kLogoLeft, kLogoTop, kLogoWidth, kLogoHeight};
+inline constexpr PixelBox kImage2{kBannerLeft, kBannerTop, kBannerWidth, kBannerHeight};
 inline constexpr PixelBox kTitleLabel{6, 104, 353, 21};
 inline constexpr PixelBox kVersionLabel{4, 132, 355, 17};
 inline constexpr PixelBox kImage3{172, 168, 32, 32};
 inline constexpr PixelBox kUpdateButton{138, 200, 99, 27};
-inline constexpr COLORREF kBackground = RGB(192, 192, 255);
+inline constexpr COLORREF kBackground = RGB(kBackgroundRed, kBackgroundGreen, kBackgroundBlue);
 inline constexpr COLORREF kButtonFace = RGB(224, 224, 224);
 inline constexpr COLORREF kTitleColour = RGB(0, 0, 255);
 inline constexpr COLORREF kVersionColour = RGB(255, 0, 0);
 // Label fonts in hundredths of a point.
 inline constexpr int kTitlePoints100 = 1125;
 inline constexpr int kVersionPoints100 = 975;
-// The backdrop: this many stripes on a horizontal scale of kScaleUnits across the client width.
-inline constexpr int kStripes = 255;
-inline constexpr int kScaleUnits = 512;
 }  // namespace MainWindowDesign
 
 // `box` at `dpi` (96 gives the design unchanged).

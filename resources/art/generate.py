@@ -1,43 +1,124 @@
 #!/usr/bin/env python3
-"""Draws BrambleUpd's pictures, icon and cursor and writes them next to this script.
+"""Draws BrambleUpd's pictures, icon and cursor and writes them into OUTPUT_FOLDER.
+
+    generate.py [OUTPUT_FOLDER]      (default: the folder of this script, where they are committed)
 
 Run it only when the art changes (python3, nothing else); its outputs are committed, so the
 build needs neither this script nor any image tool. The output is deterministic: running it
-again on unchanged sources gives byte-identical files.
+again on unchanged sources gives byte-identical files. The test ArtGenerator.matches_committed_art
+runs it into a folder of its own and compares every output with the committed file.
+
+What the art shares with the C++ it reads from the C++ rather than keeping a copy: the client
+width, the two pictures' boxes and the backdrop's formula from ../WindowArt.h, the icon image ids
+from ../ResourceIds.h. A constant it cannot find stops it, naming the line it looked for.
 
 Outputs:
   logo.gif            Image1, the maker's logo: 100 x 82, 128-colour palette, transparent index 0
   banner.gif          Image2, "Tessaly" in dark lettering: 199 x 20, 256-colour palette, index 0
-  app_icon_32.dib     RT_ICON image 30001: 32 x 32, 16 colours (4 bits per pixel)
-  app_icon_16.dib     RT_ICON image 30002: 16 x 16, 16 colours
-  app_icon_group.bin  RT_GROUP_ICON directory 1, listing images 30001 and 30002
+  app_icon_32.dib     RT_ICON image IDI_APP_32: 32 x 32, 16 colours (4 bits per pixel)
+  app_icon_16.dib     RT_ICON image IDI_APP_16: 16 x 16, 16 colours
+  app_icon_group.bin  RT_GROUP_ICON directory IDI_APP, listing images IDI_APP_32 and IDI_APP_16
   hand.cur            the pointing-hand cursor: 32 x 32, 16 colours, hot spot (12, 1)
 
 The icon is written as raw RT_ICON / RT_GROUP_ICON data because the resource compiler's ICON
 statement numbers the images itself; the window and the shell only see the group (id 1), but
-the image ids 30001 and 30002 are part of the executable's fixed resource layout.
+the image ids 30001 and 30002 (IDI_APP_32, IDI_APP_16) are part of the executable's fixed
+resource layout.
 """
 
+import argparse
 import math
 import os
+import re
 import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-# The window's own colours: its backdrop runs from white at the left to (128, 128, 255) at the
-# right over 362 pixels (512 horizontal units of two per stripe). Anti-aliased edges of the GIFs
-# are blended into the backdrop colour under them, because a GIF has only on/off transparency.
-CLIENT_WIDTH = 362
+RESOURCES = os.path.dirname(HERE)
 
 
-def backdrop_at(window_x):
-    unit = window_x * 512.0 / CLIENT_WIDTH
-    stripe = int(unit // 2) + 1
-    if stripe > 255:
-        return (192, 192, 255)
-    v = 255 - stripe // 2
-    return (v, v, 255)
+# ---------------------------------------------------------------- what the art shares with the C++
+
+def read_constants(file_name, line_form, names):
+    """The value of each name in resources/<file_name>, read from the one line of the form
+    line_form, in which {name} stands for the name and <number> for its decimal value. Stops the
+    script, naming the line it looked for, when there is no such line or more than one."""
+    path = os.path.join(RESOURCES, file_name)
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    before, after = line_form.split("<number>")
+    values = {}
+    for name in names:
+        pattern = (re.escape(before.replace("{name}", name)) + "(-?[0-9]+)"
+                   + re.escape(after.replace("{name}", name)))
+        found = re.findall("^" + pattern + r"\r?$", text, re.MULTILINE)
+        if len(found) != 1:
+            wanted = line_form.replace("{name}", name)
+            sys.exit(f"generate.py: {path}: expected one line '{wanted}', found {len(found)}")
+        values[name] = int(found[0])
+    return values
+
+
+DESIGN = read_constants("WindowArt.h", "inline constexpr int {name} = <number>;", [
+    "kClientWidth", "kLogoLeft", "kLogoWidth", "kLogoHeight", "kBannerLeft", "kBannerWidth",
+    "kBannerHeight", "kStripes", "kScaleUnits", "kUnitsPerStripe", "kStripeTopLevel",
+    "kStripesPerLevel", "kStripeBlue", "kBackgroundRed", "kBackgroundGreen", "kBackgroundBlue"])
+RESOURCE_IDS = read_constants("ResourceIds.h", "#define {name} <number>",
+                              ["IDI_APP_32", "IDI_APP_16"])
+
+
+# The window's backdrop, which WindowArt.h defines and MainWindowLook::PaintBackdrop paints: the
+# background colour, then stripe i (1..kStripes) over the client columns of its units, in
+# (level, level, kStripeBlue). It runs from white at the left to (128, 128, 255) at the right.
+# Anti-aliased edges of the GIFs are blended into the backdrop colour under them, because a GIF
+# has only on/off transparency.
+
+def stripe_first_unit(i):
+    return DESIGN["kUnitsPerStripe"] * (i - 1)
+
+
+def stripe_end_unit(i):
+    return DESIGN["kUnitsPerStripe"] * i
+
+
+def stripe_level(i):
+    return DESIGN["kStripeTopLevel"] - i // DESIGN["kStripesPerLevel"]
+
+
+def unit_column(unit, client_width):
+    """MulDiv(unit, client_width, kScaleUnits) for units >= 0: rounded to the nearest, halves up."""
+    units = DESIGN["kScaleUnits"]
+    return (unit * client_width + units // 2) // units
+
+
+# The window's background colour, also the GIFs' transparent colour.
+BACKGROUND = (DESIGN["kBackgroundRed"], DESIGN["kBackgroundGreen"], DESIGN["kBackgroundBlue"])
+
+
+def backdrop_row(client_width):
+    """The backdrop's colour in each client column."""
+    row = [BACKGROUND] * client_width
+    for i in range(1, DESIGN["kStripes"] + 1):
+        level = stripe_level(i)
+        for x in range(unit_column(stripe_first_unit(i), client_width),
+                       unit_column(stripe_end_unit(i), client_width)):
+            row[x] = (level, level, DESIGN["kStripeBlue"])
+    return row
+
+
+def check_pictures_fit():
+    for picture in ("kLogo", "kBanner"):
+        left, width = DESIGN[picture + "Left"], DESIGN[picture + "Width"]
+        if not 0 <= left <= left + width <= DESIGN["kClientWidth"]:
+            sys.exit(f"generate.py: {picture}Left and {picture}Width put it outside the window")
+
+
+check_pictures_fit()
+BACKDROP = backdrop_row(DESIGN["kClientWidth"])
+
+
+def backdrop_at(column):
+    return BACKDROP[column]
 
 
 # ---------------------------------------------------------------- geometry
@@ -448,22 +529,24 @@ def group_icon(entries):
 # ---------------------------------------------------------------- the two GIFs
 
 def logo():
-    width, height = 100, 82
-    left = 2  # Image1's left edge in the window
+    width, height = DESIGN["kLogoWidth"], DESIGN["kLogoHeight"]
+    left = DESIGN["kLogoLeft"]  # Image1's left edge in the window
+    radius = min(width, height) / 2.0 - 1.5
     pixels = []
     for y in range(height):
         row = []
         for x in range(width):
-            back = backdrop_at(left + x + 0.5)
-            colour, cov = medallion(x + 0.5, y + 0.5, 50.0, 41.0, 39.5, 3.0, 3, back)
+            back = backdrop_at(left + x)
+            colour, cov = medallion(x + 0.5, y + 0.5, width / 2.0, height / 2.0, radius, 3.0, 3,
+                                    back)
             row.append(None if cov < 0.25 else mix(back, colour, cov))
         pixels.append(row)
-    return quantise(pixels, 128, (192, 192, 255))
+    return quantise(pixels, 128, BACKGROUND)
 
 
 def banner():
-    width, height = 199, 20
-    left = 108  # Image2's left edge in the window
+    width, height = DESIGN["kBannerWidth"], DESIGN["kBannerHeight"]
+    left = DESIGN["kBannerLeft"]  # Image2's left edge in the window
     ink = (24, 28, 64)
     wave_ink = (70, 100, 190)
     text, text_width = text_segments("Tessaly", 0.0, 0.0, 1.6)
@@ -476,7 +559,7 @@ def banner():
         steps = int((b - a) / 2.0)
         for k in range(steps + 1):
             x = a + (b - a) * k / steps
-            pts.append((x, 10.0 + 1.6 * math.sin((x - a) * 2.0 * math.pi / 14.0)))
+            pts.append((x, height / 2.0 + 1.6 * math.sin((x - a) * 2.0 * math.pi / 14.0)))
         waves += polyline_segments(pts)
     pixels = []
     for y in range(height):
@@ -488,28 +571,36 @@ def banner():
             if ink_cov <= 0.0 and wave_cov <= 0.0:
                 row.append(None)
                 continue
-            back = backdrop_at(left + px)
+            back = backdrop_at(left + x)
             colour = mix(mix(back, wave_ink, wave_cov), ink, ink_cov)
             row.append(colour)
         pixels.append(row)
-    return quantise(pixels, 256, (192, 192, 255))
-
-
-def write(name, data):
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(data)
+    return quantise(pixels, 256, BACKGROUND)
 
 
 def main():
+    parser = argparse.ArgumentParser(description="Draws BrambleUpd's pictures, icon and cursor.")
+    parser.add_argument("output", nargs="?", default=HERE,
+                        help="the folder to write them to (default: the folder of this script)")
+    output = parser.parse_args().output
+    os.makedirs(output, exist_ok=True)
+
+    def write(name, data):
+        with open(os.path.join(output, name), "wb") as f:
+            f.write(data)
+
     palette, indices = logo()
-    write_gif(os.path.join(HERE, "logo.gif"), 100, 82, palette, indices)
+    write_gif(os.path.join(output, "logo.gif"), DESIGN["kLogoWidth"], DESIGN["kLogoHeight"],
+              palette, indices)
     palette, indices = banner()
-    write_gif(os.path.join(HERE, "banner.gif"), 199, 20, palette, indices)
+    write_gif(os.path.join(output, "banner.gif"), DESIGN["kBannerWidth"], DESIGN["kBannerHeight"],
+              palette, indices)
     icon32 = icon_image(32, 2)
     icon16 = icon_image(16, 1)
     write("app_icon_32.dib", icon32)
     write("app_icon_16.dib", icon16)
-    write("app_icon_group.bin", group_icon([(32, icon32, 30001), (16, icon16, 30002)]))
+    write("app_icon_group.bin", group_icon([(32, icon32, RESOURCE_IDS["IDI_APP_32"]),
+                                            (16, icon16, RESOURCE_IDS["IDI_APP_16"])]))
     write("hand.cur", hand_cursor())
     return 0
 

@@ -180,16 +180,17 @@ protected:
     FMain form_;
 };
 
-// The backdrop as it must be at client column `x`: stripe i covers units 2(i-1)..2i of 512 across
-// the width and has level 255 - i div 2, so the level falls by one every 4 units. The last two
-// units stay in the background colour.
+// The backdrop as it must be at client column `x`, from the design the window and its art share
+// (resources/WindowArt.h): the colour of the stripe whose units hold the column's centre, or the
+// background colour right of the last stripe.
 Rgb BackdropNear(int x) {
     const double unit = (x + 0.5) * kScaleUnits / kClient.width;
-    if (unit >= 510.0) {
-        return ToRgb(kBackground);
+    for (int i = 1; i <= kStripes; ++i) {
+        if (StripeFirstUnit(i) <= unit && unit < StripeEndUnit(i)) {
+            return {StripeLevel(i), StripeLevel(i), kStripeBlue};
+        }
     }
-    const int level = 255 - static_cast<int>((unit + 2.0) / 4.0);
-    return {level, level, 255};
+    return ToRgb(kBackground);
 }
 
 // --- the window and its controls -----------------------------------------------------------------
