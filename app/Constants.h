@@ -12,9 +12,11 @@ inline constexpr std::wstring_view kAppTitle = L"BrambleUpd";
 // Process exit codes, for deployment scripts.
 enum ExitCode : int {
     kExitUpgraded = 0,
-    kExitFailed = 1,          // the upgrade failed part-way ("Aggiornamento non effettuato.")
-    kExitNoInstallation = 2,  // no installed Bramble found
-    kExitVersionTooLow = 3,   // installed version below kMinVersion
-    kExitVersionTooHigh = 4,  // installed version above kTargetVersion
-    kExitNotRun = 5,          // the window was closed without starting the upgrade
+    kExitFailed = 1,              // the upgrade failed and nothing was changed ("Aggiornamento non effettuato.")
+    kExitNoInstallation = 2,      // no installed Bramble found
+    kExitVersionTooLow = 3,       // installed version below kMinVersion
+    kExitVersionTooHigh = 4,      // installed version above kTargetVersion
+    kExitNotRun = 5,              // the window was closed without starting the upgrade
+    kExitUpgradedNotStarted = 6,  // upgraded, but Bramble could not be started again
+    kExitAlreadyRunning = 7,      // another upgrade was under way on this PC: nothing done
 };

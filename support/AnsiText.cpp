@@ -44,6 +44,31 @@ std::wstring FromAnsi(std::string_view text) {
     return result;
 }
 
+bool IsExactInAnsi(std::wstring_view text) {
+    if (text.empty()) {
+        return true;
+    }
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        return false;
+    }
+    const int length = static_cast<int>(text.size());
+    BOOL usedDefault = FALSE;
+    // UTF-8 as the ANSI code page holds everything, and refuses the stand-in question.
+    BOOL* const askDefault = GetACP() == CP_UTF8 ? nullptr : &usedDefault;
+    const int needed =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, nullptr, 0, nullptr, askDefault);
+    if (needed <= 0 || usedDefault) {
+        return false;
+    }
+    std::string ansi(static_cast<size_t>(needed), '\0');
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), length, ansi.data(), needed, nullptr,
+                            askDefault) != needed ||
+        usedDefault) {
+        return false;
+    }
+    return FromAnsi(ansi) == text;
+}
+
 std::wstring LowerCase(std::wstring_view text) {
     std::string ansi = ToAnsi(text);
     if (!ansi.empty()) {

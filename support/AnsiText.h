@@ -7,5 +7,9 @@
 std::string ToAnsi(std::wstring_view text);
 std::wstring FromAnsi(std::string_view text);
 
+// True when the ANSI code page holds every character of `text` as it is: no look-alike (best fit)
+// and no stand-in character takes the place of one it lacks.
+bool IsExactInAnsi(std::wstring_view text);
+
 // Lower case as Windows sees it for the ANSI code page, for case-insensitive comparisons.
 std::wstring LowerCase(std::wstring_view text);

@@ -148,6 +148,32 @@ std::wstring CRegistry::ReadString(int32_t key, const std::wstring& subKey, cons
     return FromAnsi(std::string_view(reinterpret_cast<const char*>(buffer.data()), size - 1));
 }
 
+std::optional<CRegistry::StoredText> CRegistry::ReadStoredText(int32_t key, const std::wstring& subKey,
+                                                               const std::wstring& szEntry) {
+    UniqueRegKey opened;
+    if (OpenKey(key, ReadPath(subKey), KEY_QUERY_VALUE, opened) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(opened.Get(), szEntry.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        return std::nullopt;
+    }
+    // One spare character: stored text need not end in a zero.
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (RegQueryValueExW(opened.Get(), szEntry.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    text.resize(size / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') {
+        text.pop_back();
+    }
+    return StoredText{type, text};
+}
+
 int16_t CRegistry::WriteString(int32_t key, const std::wstring& subKey, const std::wstring& szEntry,
                                const std::wstring& text) {
     UniqueRegKey created;

@@ -5,6 +5,7 @@
 // one the 32-bit release sees on 64-bit Windows, whatever the word size of the build.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,15 @@ public:
     int32_t DeleteRegNodes(int32_t hKeyRoot, const std::wstring& sKey);
     int32_t DeleteRegValue(int32_t hKeyRoot, const std::wstring& sSubKey, const std::wstring& sValueName);
     int32_t EnumValue(const int32_t& lKey, const std::wstring& sSubKey);
+
+    // A text value exactly as stored, with its type (REG_SZ or REG_EXPAND_SZ); empty when the key
+    // or value is missing or holds no text. Read in the registry's own wide form, because the ANSI
+    // reads turn characters the code page lacks into look-alikes without saying so.
+    struct StoredText {
+        DWORD type;
+        std::wstring text;
+    };
+    std::optional<StoredText> ReadStoredText(int32_t key, const std::wstring& subKey, const std::wstring& szEntry);
 
 private:
     std::vector<KeyFoundListener> keyFound_;

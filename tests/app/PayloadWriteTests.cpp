@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
+#include "app/FileReplacement.h"
 #include "app/Payload.h"
 #include "support/AnsiText.h"
 #include "support/Failure.h"
@@ -68,7 +71,7 @@ TEST(WritePayload, EntriesOfAFolderThatIsNotKnownAreSkipped) {
     EXPECT_EQ(ReadFileBytes(folders.app.File(L"e108.bin")), "e108");
 }
 
-TEST(WritePayload, BrokenEntryStopsTheWriteOutAfterTheEntriesBeforeIt) {
+TEST(WritePayload, BrokenEntryFailsTheWriteOutBeforeAnythingIsWritten) {
     struct Case {
         const wchar_t* library;
         int16_t brokenEntry;
@@ -76,6 +79,7 @@ TEST(WritePayload, BrokenEntryStopsTheWriteOutAfterTheEntriesBeforeIt) {
     for (const Case& c : {Case{L"payload_NoComma.dll", 103}, Case{L"payload_MissingContent.dll", 102}}) {
         FixturePackage package(c.library);
         Folders folders;
+        WriteFileBytes(folders.app.File(L"e101.bin"), "old e101");
         try {
             WritePayload(package.Get(), folders.app.Path(), folders.Given());
             ADD_FAILURE() << ToAnsi(c.library) << ": no failure";
@@ -83,62 +87,157 @@ TEST(WritePayload, BrokenEntryStopsTheWriteOutAfterTheEntriesBeforeIt) {
             EXPECT_NE(failure.Description().find(std::to_wstring(c.brokenEntry)), std::wstring::npos)
                 << ToAnsi(failure.Description());
         }
-        std::vector<std::wstring> before;
-        for (int16_t number = 101; number < c.brokenEntry; ++number) {
-            const std::wstring name = L"e" + std::to_wstring(number) + L".bin";
-            EXPECT_EQ(ReadFileBytes(folders.app.File(name)), ToAnsi(name.substr(0, 4)));
-            before.push_back(name);
-        }
-        EXPECT_EQ(Listing(folders.app.Path()), before) << ToAnsi(c.library);
+        EXPECT_EQ(ReadFileBytes(folders.app.File(L"e101.bin")), "old e101") << ToAnsi(c.library);
+        EXPECT_EQ(Listing(folders.app.Path()), (std::vector<std::wstring>{L"e101.bin"})) << ToAnsi(c.library);
     }
 }
 
-// --- replacing one file -----------------------------------------------------------------------
+// --- replacing a set of files all or nothing ------------------------------------------------------
 
-TEST(ReplaceFileContent, CreatesOrReplacesWhateverTheAttributes) {
-    TempFolder folder;
-    const std::string content(70001, 'n');
-    ReplaceFileContent(folder.File(L"new.bin"), content.data(), content.size());
-    EXPECT_EQ(ReadFileBytes(folder.File(L"new.bin")), content);
+// A folder with an old file of every sort a replacement meets, and one destination that does not
+// exist yet. `Snapshot` reads everything back, attributes included.
+class ReplacementFolder {
+public:
+    ReplacementFolder() {
+        WriteFileBytes(File(L"plain.bin"), std::string(100000, 'p'));
+        WriteFileBytes(File(L"read-only.bin"), "old read-only");
+        WriteFileBytes(File(L"hidden system.bin"), "old hidden system");
+        SetFileAttributesA(ToAnsi(File(L"read-only.bin")).c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesA(ToAnsi(File(L"hidden system.bin")).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    }
+    std::wstring File(const std::wstring& name) const { return folder_.File(name); }
+    std::wstring Journal() const { return File(L"BrambleUpd.journal"); }
+    // Destinations in staging order, with their new contents.
+    std::vector<std::pair<std::wstring, std::string>> Plan() const {
+        return {{File(L"plain.bin"), std::string(70001, 'n')},
+                {File(L"new file.bin"), "brand new"},
+                {File(L"read-only.bin"), "new read-only"},
+                {File(L"hidden system.bin"), "new hidden system"}};
+    }
+    void Stage(FileReplacement& replacement) const {
+        for (const auto& [path, content] : Plan()) {
+            replacement.Stage(path, std::as_bytes(std::span(content)));
+        }
+    }
+    // Every file of the folder: name, the attributes that matter, and content.
+    std::vector<std::string> Snapshot() const {
+        std::vector<std::string> files;
+        for (const std::wstring& name : Listing(folder_.Path())) {
+            const DWORD attributes = GetFileAttributesA(ToAnsi(File(name)).c_str()) &
+                                     (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+            const std::string content = ReadFileBytes(File(name));
+            files.push_back(ToAnsi(name) + " attributes " + std::to_string(attributes) + ", " +
+                            std::to_string(content.size()) + " bytes: " + content.substr(0, 20));
+        }
+        return files;
+    }
 
-    for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
-                                   DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}}) {
-        const std::wstring path = folder.File(L"old.bin");
-        WriteFileBytes(path, std::string(100000, 'o'));
-        ASSERT_TRUE(SetFileAttributesA(ToAnsi(path).c_str(), attributes));
-        ReplaceFileContent(path, "new", 3);
-        EXPECT_EQ(ReadFileBytes(path), "new") << attributes;
+private:
+    TempFolder folder_;
+};
+
+TEST(FileReplacement, ReplacesEveryDestinationWhateverItsAttributesAndLeavesNothingBehind) {
+    ReplacementFolder folder;
+    {
+        FileReplacement replacement(folder.Journal());
+        folder.Stage(replacement);
+        replacement.Commit();
+    }
+    for (const auto& [path, content] : folder.Plan()) {
+        EXPECT_EQ(ReadFileBytes(path), content) << ToAnsi(path);
         EXPECT_EQ(GetFileAttributesA(ToAnsi(path).c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
     }
-    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::wstring>{L"new.bin", L"old.bin"})) << "no temporary file left";
+    EXPECT_EQ(folder.Snapshot().size(), 4u) << "no staged, set-aside or journal file left";
 }
 
-TEST(ReplaceFileContent, FileInUseKeepsItsOldContentAndNoTemporaryFileStays) {
-    TempFolder folder;
-    const std::wstring path = folder.File(L"Pellory.exe");
-    WriteFileBytes(path, "old content");
-    const UniqueFile holder(
-        CreateFileA(ToAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(holder);
-    try {
-        ReplaceFileContent(path, "new content", 11);
-        ADD_FAILURE() << "a file in use was replaced";
-    } catch (const Failure& failure) {
-        EXPECT_NE(failure.Description().find(path), std::wstring::npos) << "the box must name the file";
+TEST(FileReplacement, StagingTouchesNoDestinationAndAnUncommittedReplacementLeavesNothing) {
+    ReplacementFolder folder;
+    const std::vector<std::string> before = folder.Snapshot();
+    {
+        FileReplacement replacement(folder.Journal());
+        folder.Stage(replacement);
+        EXPECT_EQ(ReadFileBytes(folder.File(L"read-only.bin")), "old read-only");
+        EXPECT_EQ(ReadFileBytes(StagedFileName(folder.File(L"read-only.bin"))), "new read-only");
     }
-    EXPECT_EQ(ReadFileBytes(path), "old content");
-    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::wstring>{L"Pellory.exe"}));
+    EXPECT_EQ(folder.Snapshot(), before);
 }
 
-TEST(ReplaceFileContent, MissingFolderIsAFailureNamingTheFile) {
+// A failure at any point, before or during the replacement, leaves every destination byte for
+// byte and attribute for attribute as it was, and no file of the replacement behind.
+TEST(FileReplacement, AFailureAnywherePutsEverythingBack) {
+    struct Case {
+        const char* label;
+        const wchar_t* held;     // held open by another program, sharing with nobody...
+        bool heldBeforeStaging;  // ...from before the staging, or only from before the commit
+    };
+    const Case cases[] = {{"first destination held before staging", L"plain.bin", true},
+                          {"last destination held before staging", L"hidden system.bin", true},
+                          {"first destination held at the commit", L"plain.bin", false},
+                          {"third destination held at the commit", L"read-only.bin", false},
+                          {"last destination held at the commit", L"hidden system.bin", false}};
+    for (const Case& c : cases) {
+        ReplacementFolder folder;
+        const std::vector<std::string> before = folder.Snapshot();
+        const std::wstring held = folder.File(c.held);
+        const auto hold = [&] {
+            return UniqueFile(CreateFileA(ToAnsi(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        };
+        UniqueFile holder;
+        try {
+            FileReplacement replacement(folder.Journal());
+            if (c.heldBeforeStaging) {
+                holder = hold();
+            }
+            folder.Stage(replacement);
+            if (!c.heldBeforeStaging) {
+                holder = hold();
+            }
+            ASSERT_TRUE(holder) << c.label;
+            replacement.Commit();
+            ADD_FAILURE() << c.label << ": a file held open was replaced";
+        } catch (const Failure& failure) {
+            EXPECT_NE(failure.Description().find(held), std::wstring::npos)
+                << c.label << ": the failure must name the file: " << ToAnsi(failure.Description());
+        }
+        holder.Reset();
+        EXPECT_EQ(folder.Snapshot(), before) << c.label;
+    }
+}
+
+TEST(FileReplacement, AMissingFolderIsAFailureNamingTheFile) {
     TempFolder folder;
     const std::wstring path = folder.File(L"no such folder\\Bramble.exe");
+    FileReplacement replacement(folder.File(L"BrambleUpd.journal"));
+    const std::string content = "x";
     try {
-        ReplaceFileContent(path, "x", 1);
+        replacement.Stage(path, std::as_bytes(std::span(content)));
         ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_NE(failure.Description().find(path), std::wstring::npos) << ToAnsi(failure.Description());
         EXPECT_NE(failure.Number(), 0);
+    }
+}
+
+// Cut off after any number of replacements (power loss, the process killed), the folder is mixed
+// and the journal says so; recovering from it brings back exactly the old files, and nothing else.
+TEST(FileReplacement, ACutOffReplacementIsUndoneFromItsJournal) {
+    for (size_t cutAfter = 1; cutAfter <= 4; ++cutAfter) {
+        ReplacementFolder folder;
+        const std::vector<std::string> before = folder.Snapshot();
+        {
+            FileReplacement replacement(folder.Journal());
+            replacement.afterEachReplacement = [&](size_t replaced) { return replaced < cutAfter; };
+            folder.Stage(replacement);
+            replacement.Commit();
+        }
+        const auto [lastPath, lastContent] = folder.Plan()[cutAfter - 1];
+        EXPECT_EQ(ReadFileBytes(lastPath), lastContent) << cutAfter;
+        ASSERT_NE(GetFileAttributesA(ToAnsi(folder.Journal()).c_str()), INVALID_FILE_ATTRIBUTES) << cutAfter;
+
+        RecoverReplacement(folder.Journal());
+        EXPECT_EQ(folder.Snapshot(), before) << "cut off after " << cutAfter;
+        RecoverReplacement(folder.Journal());  // nothing left to do
+        EXPECT_EQ(folder.Snapshot(), before) << "cut off after " << cutAfter;
     }
 }
 

@@ -28,6 +28,8 @@ std::vector<PackageEntry> CarriedPackage() {
 SampleInstallation::SampleInstallation() : folder_(temp_.File(L"Program Files\\Bramble Suite\\")) {
     CreateDirectoryA(ToAnsi(temp_.File(L"Program Files")).c_str(), nullptr);
     CreateDirectoryA(ToAnsi(folder_).c_str(), nullptr);
+    // An installation has its program; the version comes from PackVer.dat or from the program.
+    WriteFileBytes(File(L"Bramble.exe"), "old Bramble.exe");
 }
 
 SampleInstallation::~SampleInstallation() {

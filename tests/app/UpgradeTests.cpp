@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "app/FMain.h"
+#include "app/FileReplacement.h"
+#include "app/Payload.h"
 #include "app/Upgrade.h"
 #include "support/AnsiText.h"
 #include "support/Handles.h"
@@ -100,7 +102,8 @@ protected:
     }
     void ExpectPackageWritten() {
         for (const PackageEntry& entry : CarriedPackage()) {
-            EXPECT_EQ(ReadFileBytes(installation.Destination(entry)), entry.content) << entry.number;
+            EXPECT_TRUE(ReadFileBytes(installation.Destination(entry)) == entry.content)
+                << entry.number << " " << ToAnsi(entry.name) << " is not the package's file";
         }
     }
     void ExpectNothingWritten() {
@@ -244,6 +247,7 @@ TEST_F(Upgrade, AppPathsValueThatCannotNameAFolderIsNoInstallation) {
     const std::wstring folder199 = exactFolder.substr(0, exactFolder.size() - 11);
     ASSERT_TRUE(CreateDirectoryA(ToAnsi(folder199).c_str(), nullptr));
     WriteFileBytes(folder199 + L"PackVer.dat", "2.1.2");
+    WriteFileBytes(folder199 + L"Bramble.exe", "old Bramble.exe");
 
     const Case cases[] = {{exactFolder, true}, {exactFolder + L"x", false}, {L"Bramble.exe", false}, {L"", false}};
     for (const Case& c : cases) {
@@ -252,6 +256,70 @@ TEST_F(Upgrade, AppPathsValueThatCannotNameAFolderIsNoInstallation) {
         EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{c.found ? M3(L"2.1.2") : kM1})) << c.value.size();
     }
     RemoveTree(folder199.substr(0, folder199.size() - 1));
+}
+
+// Writes the App Paths value of Bramble.exe as the registry stores it: wide text of `type`.
+void RegisterStored(DWORD type, const std::wstring& value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Bramble.exe", 0,
+                        nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const UniqueRegKey owned(key);
+    ASSERT_EQ(RegSetValueExW(key, L"", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
+// Only an existing Bramble.exe, named by a full path that reads the same in the ANSI code page, is
+// an installation. Anything else is "no installation" before anything changes: Bramble's server
+// keeps running.
+TEST_F(Upgrade, OnlyAnExistingBrambleByAFullPathIsAnInstallation) {
+    SetPackVer("2.1.2");  // M3 when the installation is found
+    FixtureProcess server(L"titled_window.exe", L"Bmsvr");
+    ASSERT_EQ(server.WaitForWindows(1, 60000).size(), 1u);
+    const std::wstring folder = installation.Folder();  // "...\Program Files\Bramble Suite\"
+    WriteFileBytes(installation.File(L"Hushgate.exe"), "another program");
+    TempFolder elsewhere;  // a folder with a version file but no Bramble.exe
+    WriteFileBytes(elsewhere.File(L"PackVer.dat"), "2.1.2");
+    // A value the code page cannot hold: the full-width B reads as a plain B through the ANSI calls,
+    // naming the installation's folder although the value names another one.
+    std::wstring fullWidth = folder;
+    fullWidth.replace(fullWidth.rfind(L"Bramble Suite"), 1, L"\xFF22");
+    ASSERT_TRUE(SetEnvironmentVariableA("BRAMBLEUPD_TEST_FOLDER", ToAnsi(folder).c_str()));
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryA(ToAnsi(folder + L"..").c_str()));
+
+    struct Case {
+        const char* label;
+        DWORD type;
+        std::wstring value;
+        bool found;
+    };
+    const Case cases[] = {
+        {"plain full path", REG_SZ, folder + L"Bramble.exe", true},
+        {"in quotation marks", REG_SZ, L"\"" + folder + L"Bramble.exe\"", true},
+        {"expandable, expanded", REG_EXPAND_SZ, L"%BRAMBLEUPD_TEST_FOLDER%Bramble.exe", true},
+        {"variable in a plain value, taken literally", REG_SZ, L"%BRAMBLEUPD_TEST_FOLDER%Bramble.exe", false},
+        {"expandable with an unknown variable", REG_EXPAND_SZ, L"%BRAMBLEUPD_NO_SUCH%\\Bramble.exe", false},
+        {"relative to the current folder", REG_SZ, L"Bramble Suite\\Bramble.exe", false},
+        {"character outside the code page", REG_SZ, fullWidth + L"Bramble.exe", false},
+        {"folder that does not exist", REG_SZ, folder + L"Gone\\Bramble.exe", false},
+        {"folder without Bramble.exe", REG_SZ, elsewhere.File(L"Bramble.exe"), false},
+        {"another program of the installation", REG_SZ, folder + L"Hushgate.exe", false},
+        {"one quotation mark only", REG_SZ, L"\"" + folder + L"Bramble.exe", false},
+    };
+    for (const Case& c : cases) {
+        RegisterStored(c.type, c.value);
+        const RunResult run = RunProcedure(false);
+        EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{c.found ? M3(L"2.1.2") : kM1})) << c.label;
+        EXPECT_EQ(run.exitCode, c.found ? kExitVersionTooHigh : kExitNoInstallation) << c.label;
+        EXPECT_TRUE(server.IsRunning()) << c.label;
+    }
+    SetCurrentDirectoryA(current);
+    SetEnvironmentVariableA("BRAMBLEUPD_TEST_FOLDER", nullptr);
+    EXPECT_EQ(ReadFileBytes(installation.File(L"PackVer.dat")), "2.1.2");
 }
 
 // --- the version gate -------------------------------------------------------------------------
@@ -443,14 +511,88 @@ TEST_F(Upgrade, LockedDestinationStopsTheWriteOutThere) {
     EXPECT_EQ(run.boxes[2], kM8);
     EXPECT_EQ(run.exitCode, kExitFailed);
 
+    // Nothing was changed: "Aggiornamento non effettuato." is true.
     for (const PackageEntry& entry : package) {
-        const std::wstring path = installation.Destination(entry);
-        if (entry.number < locked.number) {
-            EXPECT_EQ(ReadFileBytes(path), entry.content) << entry.number;
-        } else if (entry.kind == L"app") {
-            EXPECT_EQ(ReadFileBytes(path), "old " + ToAnsi(entry.name)) << entry.number;
+        if (entry.kind == L"app" && entry.name != L"PackVer.dat") {
+            EXPECT_EQ(ReadFileBytes(installation.Destination(entry)), "old " + ToAnsi(entry.name)) << entry.number;
         }
     }
+    EXPECT_EQ(ReadFileBytes(installation.File(L"PackVer.dat")), "2.1.1");
+}
+
+// A run cut off between two replacements (power loss, the process killed) is put right by the
+// next run before anything else: that run then upgrades the whole installation, and nothing of the
+// cut-off run is left.
+TEST_F(Upgrade, ARunCutOffBetweenTwoReplacementsIsPutRightByTheNextRun) {
+    installation.Register();
+    const std::vector<PackageEntry> package = CarriedPackage();
+    for (const size_t cutAfter : {size_t{1}, size_t{7}, size_t{14}, size_t{15}}) {
+        SetPackVer("2.1.1");
+        for (const PackageEntry& entry : package) {
+            if (entry.kind == L"app" && entry.name != L"PackVer.dat") {
+                WriteFileBytes(installation.Destination(entry), "old " + ToAnsi(entry.name));
+            }
+        }
+        WritePayload(GetModuleHandleA(nullptr), installation.Folder(),
+                     PayloadFolders{GetSystemFolder(), GetWindowsFolder()},
+                     [&](size_t replaced) { return replaced < cutAfter; });
+        ASSERT_TRUE(FileExists(WriteOutJournal(installation.Folder()))) << cutAfter;
+        EXPECT_EQ(ReadFileBytes(installation.File(L"PackVer.dat")),
+                  cutAfter == 15 ? std::string("2.1.2\0\0\0", 8) : "2.1.1")
+            << "the version file goes last";
+
+        const RunResult run = RunProcedure(false);
+        EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, kM6})) << cutAfter;
+        ExpectPackageWritten();
+        std::vector<std::wstring> leftovers;
+        for (const PackageEntry& entry : package) {
+            for (const std::wstring& path :
+                 {StagedFileName(installation.Destination(entry)), SetAsideFileName(installation.Destination(entry))}) {
+                if (GetFileAttributesA(ToAnsi(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+                    leftovers.push_back(path);
+                }
+            }
+        }
+        EXPECT_TRUE(leftovers.empty()) << cutAfter << ": " << ToAnsi(leftovers.front());
+        EXPECT_FALSE(FileExists(WriteOutJournal(installation.Folder()))) << cutAfter;
+    }
+}
+
+// When everything was written and only the relaunch fails, the run stays a success: the user
+// sees the success and then why Bramble did not start, but not "Aggiornamento non effettuato.".
+TEST_F(Upgrade, ARelaunchThatFailsAfterACompleteWriteOutKeepsTheSuccess) {
+    installation.Register();
+    SetPackVer("2.1.1");
+    const RunResult run = RunProcedure(true, [&](const std::wstring& text) {
+        if (text == kM5.text) {
+            // Bramble's program is no program any more once the success is reported.
+            WriteFileBytes(installation.File(L"Bramble.exe"), "not a program");
+        }
+    });
+    ASSERT_EQ(run.boxes.size(), 3u);
+    EXPECT_EQ(run.boxes[0], kM4);
+    EXPECT_EQ(run.boxes[1], kM5);
+    EXPECT_NE(run.boxes[2].text.find(installation.File(L"Bramble.exe")), std::wstring::npos)
+        << ToAnsi(run.boxes[2].text);
+    EXPECT_EQ(run.boxes[2].icon, kIconNone);
+    EXPECT_EQ(run.exitCode, kExitUpgradedNotStarted);
+    EXPECT_EQ(ReadFileBytes(installation.File(L"PackVer.dat")), std::string("2.1.2\0\0\0", 8));
+}
+
+// One run at a time on the whole PC: while another holds the lock, a run changes nothing, says so,
+// and does not start Bramble.
+TEST_F(Upgrade, ARunWhileAnotherIsUnderWayChangesNothing) {
+    installation.Register();
+    SetPackVer("2.1.1");
+    const UniqueKernelHandle other(CreateMutexA(nullptr, FALSE, "Global\\BrambleUpd.Run"));
+    ASSERT_TRUE(other);
+    const RunResult run = RunProcedure(true);
+    EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kAlreadyRunning}));
+    EXPECT_EQ(run.exitCode, kExitAlreadyRunning);
+    EXPECT_TRUE(run.sleeps.empty());
+    ExpectNothingWritten();
+    EXPECT_EQ(ReadFileBytes(installation.File(L"PackVer.dat")), "2.1.1");
+    EXPECT_FALSE(FileExists(installation.File(L"Bramble.started"))) << "Bramble was started";
 }
 
 }  // namespace

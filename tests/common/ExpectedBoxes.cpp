@@ -28,3 +28,6 @@ const RecordedBox kM6{
 RecordedBox M7(DWORD code, const std::wstring& path) { return {SystemErrorText(code) + L"\r\n" + path, kTitle, 0}; }
 
 const RecordedBox kM8{L"Aggiornamento non effettuato.", kTitle, 64};
+
+const RecordedBox kAlreadyRunning{
+    L"Un altro aggiornamento è già in corso su questo computer.\r\nAggiornamento non effettuato.", kTitle, 64};

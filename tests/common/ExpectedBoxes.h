@@ -18,3 +18,5 @@ extern const RecordedBox kM6;
 // The failure's own description: the system's text of `code`, then the file it concerns.
 RecordedBox M7(DWORD code, const std::wstring& path);
 extern const RecordedBox kM8;
+// Another upgrade is under way on this PC.
+extern const RecordedBox kAlreadyRunning;
