@@ -19,4 +19,5 @@ enum ExitCode : int {
     kExitNotRun = 5,              // the window was closed without starting the upgrade
     kExitUpgradedNotStarted = 6,  // upgraded, but Bramble could not be started again
     kExitAlreadyRunning = 7,      // another upgrade was under way on this PC: nothing done
+    kExitBadCommandLine = 87,     // an unknown switch, or /log without a file: nothing done (ERROR_INVALID_PARAMETER)
 };

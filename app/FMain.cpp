@@ -1,10 +1,14 @@
 #include "app/FMain.h"
 
 #include <new>
+#include <optional>
+
+#include "resources/Version.h"
 
 #include "support/AnsiText.h"
 #include "support/Failure.h"
 #include "support/GuiScopes.h"
+#include "support/RunLog.h"
 #include "support/Seams.h"
 
 namespace {
@@ -15,16 +19,66 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINI
 
 }  // namespace
 
-bool IsSilentCommandLine(const std::wstring& commandLine) { return LowerCase(TrimBlanks(commandLine)) == L"silent"; }
+namespace {
+
+// A run without a window and without a single message box: each message goes to the log (the
+// procedure writes every one there) and the run goes on as if OK had been pressed.
+class QuietHost : public UpgradeHost {
+public:
+    void ShowMessage(const std::wstring&, uint32_t) override {}
+    void SetBusy(bool) override {}
+    // No window of its own: the search for Bramble's server starts at the top of the Z-order.
+    HWND ScanStartWindow() const override { return GetTopWindow(nullptr); }
+};
+
+// A message of the program itself: in a box, or only in the log when nothing may be shown.
+void Tell(const CommandLineOptions& options, const std::wstring& text, uint32_t icon) {
+    LogLine(L"Message (icon " + std::to_wstring(icon) + L"): " + text);
+    if (!options.quiet) {
+        ShowMessageBox(nullptr, text, std::wstring(kAppTitle), icon);
+    }
+}
+
+int RunMode(const CommandLineOptions& options) {
+    if (!options.error.empty()) {
+        Tell(options, options.error + L"\r\n\r\n" + UsageText(), kIconExclamation);
+        return kExitBadCommandLine;
+    }
+    if (options.help) {
+        Tell(options, UsageText(), kIconInformation);
+        return kExitUpgraded;
+    }
+    const UpgradeOptions upgrade{options.silent, !options.noRestart};
+    if (options.quiet) {
+        LogLine(L"Mode: quiet (silent, without window or message boxes)");
+        QuietHost host;
+        return RunUpgradeProcedure(host, upgrade);
+    }
+    LogLine(options.silent ? L"Mode: silent" : L"Mode: interactive");
+    FMain form;
+    form.Load(options);
+    form.ShowAndWait();
+    return form.ExitCode();
+}
+
+}  // namespace
 
 int RunProgram(const std::wstring& commandLine) {
     const ScopedComInit com;  // the pictures and the shell use COM
+    const CommandLineOptions options = ParseCommandLine(commandLine);
+    std::optional<ScopedRunLog> log;
+    if (options.logFile) {
+        log.emplace(*options.logFile);
+    } else if (options.quiet) {
+        log.emplace(TemporaryFolderFile(L"BrambleUpd.log"));
+    }
+    LogLine(L"BrambleUpd " BRAMBLEUPD_VERSION_WTEXT L", for installed versions " + std::wstring(kMinVersion) + L" to " +
+            std::wstring(kTargetVersion));
+    LogLine(L"Command line: \"" + commandLine + L"\"");
+    int exitCode = kExitFailed;
     std::wstring description;
     try {
-        FMain form;
-        form.Load(commandLine);
-        form.ShowAndWait();
-        return form.ExitCode();
+        exitCode = RunMode(options);
     } catch (const Failure& failure) {
         description = failure.Description();
     } catch (const std::bad_alloc&) {
@@ -34,8 +88,12 @@ int RunProgram(const std::wstring& commandLine) {
     } catch (...) {
         description = L"Unexpected failure";
     }
-    ShowMessageBox(nullptr, description, std::wstring(kAppTitle), kIconCritical);
-    return kExitFailed;
+    if (!description.empty()) {
+        Tell(options, description, kIconCritical);
+        exitCode = kExitFailed;
+    }
+    LogLine(L"Exit code " + std::to_wstring(exitCode) + L": " + ExitCodeMeaning(exitCode));
+    return exitCode;
 }
 
 FMain::FMain() = default;
@@ -56,10 +114,11 @@ void FMain::SetMousePointer(int32_t code) {
     }
 }
 
-void FMain::Load(const std::wstring& commandLine) {
+void FMain::Load(const CommandLineOptions& options) {
     CreateMainWindow();
     look_.SetUp();
-    if (!IsSilentCommandLine(commandLine)) {
+    restart_ = !options.noRestart;
+    if (!options.silent) {
         return;
     }
     Silent = true;
@@ -237,7 +296,7 @@ void FMain::RunUpgrade() {
     if (cmdUpd_ != nullptr) {
         EnableWindow(cmdUpd_, FALSE);
     }
-    exitCode_ = RunUpgradeProcedure(*this, Silent);
+    exitCode_ = RunUpgradeProcedure(*this, UpgradeOptions{Silent, restart_});
     Close();
     running_ = false;
 }

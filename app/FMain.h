@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "app/CommandLine.h"
 #include "app/Constants.h"
 #include "app/MainWindowLook.h"
 #include "app/Upgrade.h"
@@ -22,7 +23,8 @@ public:
 
     // Creates the window and runs its load event with the program's arguments. In silent mode
     // the upgrade runs here and the window is closed when this returns.
-    void Load(const std::wstring& commandLine);
+    void Load(const CommandLineOptions& options);
+    void Load(const std::wstring& commandLine) { Load(ParseCommandLine(commandLine)); }
     // Shows the window and handles its messages until it closes. Whatever a message handler
     // threw is raised here, after the loop, with the window closed.
     void ShowAndWait();
@@ -59,12 +61,10 @@ private:
     int exitCode_ = kExitNotRun;
     int32_t mousePointer_ = kPointerDefault;
     bool running_ = false;
+    bool restart_ = true;         // Bramble is started again at the end of a silent run
     std::exception_ptr pending_;  // thrown by a message handler, raised after the message loop
     MainWindowLook look_;
 };
-
-// True for the single word "silent", in any letter case, with blanks around it.
-bool IsSilentCommandLine(const std::wstring& commandLine);
 
 // The whole program for its command line: COM for the thread, the window, the run; returns the
 // process's exit code. A failure that ends the program is shown in a box, never silently.

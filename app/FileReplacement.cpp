@@ -5,6 +5,7 @@
 #include "support/AnsiText.h"
 #include "support/Failure.h"
 #include "support/Handles.h"
+#include "support/RunLog.h"
 
 namespace {
 
@@ -122,8 +123,11 @@ void Undo(const FileReplacement::Entry& entry) {
     const std::wstring aside = SetAsideFileName(destination);
     if (entry.oldAttributes == INVALID_FILE_ATTRIBUTES) {
         // There was no file: one that is there now without its staged file came from the replacement.
-        if (!Exists(staged) && Exists(destination) && !Delete(destination)) {
-            throw Failure::FromLastError(destination);
+        if (!Exists(staged) && Exists(destination)) {
+            if (!Delete(destination)) {
+                throw Failure::FromLastError(destination);
+            }
+            LogLine(L"Removed the new " + destination + L", which did not exist before");
         }
     } else if (Exists(aside)) {
         // The destination still holds the old bytes when its own replacement never happened (or
@@ -131,6 +135,7 @@ void Undo(const FileReplacement::Entry& entry) {
         // over the new one.
         if (!SameContent(aside, destination)) {
             Rename(aside, destination, destination);
+            LogLine(L"Put back the old " + destination);
         }
         DeleteNowOrAtRestart(aside);
         SetFileAttributesA(ToAnsi(destination).c_str(), entry.oldAttributes);
@@ -173,6 +178,8 @@ void FileReplacement::Stage(const std::wstring& destination, std::span<const std
     const std::wstring staged = StagedFileName(destination);
     entries_.push_back(entry);  // from here on, the staged file is removed if anything fails
     WriteWhole(staged, content.data(), content.size(), destination);
+    LogLine(L"Written and flushed beside " + destination + L": " + std::to_wstring(content.size()) + L" bytes" +
+            (entry.oldAttributes == INVALID_FILE_ATTRIBUTES ? L" (a new file)" : L" (replaces the old one)"));
 }
 
 void FileReplacement::Commit() {
@@ -195,6 +202,7 @@ void FileReplacement::Commit() {
                 SetFileAttributesA(ToAnsi(destination).c_str(), FILE_ATTRIBUTE_NORMAL);
             }
             Rename(StagedFileName(destination), destination, destination);
+            LogLine(L"Replaced " + destination);
             ++replaced;
             if (afterEachReplacement && !afterEachReplacement(replaced)) {
                 finished_ = true;  // cut off: everything stays as it is, for the next run to sort out
@@ -202,6 +210,7 @@ void FileReplacement::Commit() {
             }
         }
     } catch (...) {
+        LogLine(L"Undoing the " + std::to_wstring(replaced) + L" replacements made so far");
         for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
             Undo(*entry);  // a failure here keeps the journal for the next run
         }
@@ -263,6 +272,8 @@ void RecoverReplacement(const std::wstring& journalPath) {
         const DWORD attributes = std::stoul(lines[i].substr(0, tab), nullptr, 16);
         entries.push_back({FromAnsi(lines[i].substr(tab + 1)), attributes});
     }
+    LogLine(L"A write-out of an earlier run was cut off (" + journalPath + L", " + FromAnsi(lines[1]) + L"): " +
+            (FromAnsi(lines[1]) == kCommitted ? L"finishing it" : L"undoing it"));
     if (FromAnsi(lines[1]) == kCommitted) {
         // Every destination holds its new file: only the old ones are left to remove.
         for (const auto& entry : entries) {

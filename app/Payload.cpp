@@ -8,6 +8,7 @@
 #include "support/AnsiText.h"
 #include "support/Failure.h"
 #include "support/Handles.h"
+#include "support/RunLog.h"
 #include "support/TessCommon.h"
 
 std::wstring DestinationFolder(const std::wstring& kind, const std::wstring& sAppFolder,
@@ -66,6 +67,8 @@ void WritePayload(HMODULE module, const std::wstring& sAppFolder, const PayloadF
         // Loaded for every entry, also one that is skipped: a missing resource is a broken package.
         const auto content = LoadPayloadContent(module, number);
         const PayloadEntry entry = ReadEntry(module, number, sAppFolder, folders);
+        LogLine(L"Entry " + std::to_wstring(number) + L" (" + entry.kind + L"," + entry.fileName + L"): " +
+                (entry.destination.empty() ? L"no destination, skipped" : entry.destination));
         if (entry.destination.empty()) {
             continue;
         }
@@ -79,6 +82,7 @@ void WritePayload(HMODULE module, const std::wstring& sAppFolder, const PayloadF
         replacement.Stage(packageVersion->destination, LoadPayloadContent(module, packageVersion->number));
     }
     replacement.Commit();
+    LogLine(L"Every entry written");
 }
 
 void RecoverWriteOut(HMODULE module, const std::wstring& sAppFolder, const PayloadFolders& folders) {

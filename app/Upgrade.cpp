@@ -13,8 +13,10 @@
 #include "support/CRegistry.h"
 #include "support/Failure.h"
 #include "support/Handles.h"
+#include "support/RunLog.h"
 #include "support/Seams.h"
 #include "support/TessCommon.h"
+#include "support/UserStart.h"
 
 namespace {
 
@@ -41,7 +43,8 @@ private:
 // One run: the objects it keeps until it ends and the steps of the procedure.
 class UpgradeRun {
 public:
-    UpgradeRun(UpgradeHost& host, bool silent) : host_(host), silent_(silent) {}
+    UpgradeRun(UpgradeHost& host, const UpgradeOptions& options)
+        : host_(host), silent_(options.silent), restart_(options.restart) {}
 
     int Run();
 
@@ -49,39 +52,41 @@ private:
     int Steps();
     void ExitStep(bool afterFailure);
     void Relaunch();
+    void Message(const std::wstring& text, uint32_t icon);
     std::wstring InstalledVersion(const std::wstring& folder);
     CFileVer& FileVer();
 
     UpgradeHost& host_;
     const bool silent_;
+    const bool restart_;
     int exitCode_ = kExitNotRun;
     std::wstring folder_;  // the installation folder once found; the relaunch uses it too
     std::unique_ptr<CFileVer> fileVer_;
     std::optional<CProcEvent> companion_;  // the companion's event lives until the run ends
 };
 
-// Starts Bramble from `folder` (its installation folder), not waited for.
+// Starts Bramble from `folder` (its installation folder), not waited for, with the user's rights.
 void StartBramble(const std::wstring& folder) {
     // Without an installation there is no known Bramble to start; a bare name would be looked up
     // in the current folder, where anyone could have put a program of that name.
     if (folder.empty()) {
         throw Failure::FromWin32(ERROR_FILE_NOT_FOUND, L"Bramble.exe");
     }
-    const std::wstring path = folder + L"Bramble.exe";
-    const std::string application = ToAnsi(path);
-    // The full path, quoted, so that blanks in it cannot make Windows start another program.
-    std::string commandLine = "\"" + application + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        ToAnsi(folder).c_str(), &startup, &process)) {
-        throw Failure::FromLastError(path);
+    StartProgramWithUserRights(folder + L"Bramble.exe", folder);
+    LogLine(L"Bramble started again");
+}
+
+std::wstring IconName(uint32_t icon) {
+    switch (icon) {
+        case kIconInformation:
+            return L"information";
+        case kIconExclamation:
+            return L"exclamation";
+        case kIconCritical:
+            return L"critical";
+        default:
+            return L"none";
     }
-    const UniqueKernelHandle thread(process.hThread);
-    const UniqueKernelHandle started(process.hProcess);
 }
 
 // `value` without one pair of quotation marks around it.
@@ -134,8 +139,8 @@ bool IsFolder(const std::wstring& path) {
 int UpgradeRun::Run() {
     const RunLock lock;
     if (!lock.Held()) {
-        host_.ShowMessage(L"Un altro aggiornamento è già in corso su questo computer." + kCrLf + kNotPerformed,
-                          kIconInformation);
+        LogLine(L"Another upgrade holds the lock " + FromAnsi(kRunLockName));
+        Message(L"Un altro aggiornamento è già in corso su questo computer." + kCrLf + kNotPerformed, kIconInformation);
         host_.SetBusy(false);
         return kExitAlreadyRunning;
     }
@@ -147,19 +152,25 @@ int UpgradeRun::Run() {
             throw Failure::OutOfMemory();
         }
     } catch (const Failure& failure) {
+        LogLine(L"Failure " + std::to_wstring(failure.Number()) + L": " + failure.Description());
         // A refusal changed nothing and keeps its code; any other outcome ends as a failure.
         if (exitCode_ == kExitNotRun || exitCode_ == kExitUpgraded) {
             exitCode_ = kExitFailed;
         }
         try {
-            host_.ShowMessage(failure.Description(), kIconNone);
-            host_.ShowMessage(kNotPerformed, kIconInformation);
+            Message(failure.Description(), kIconNone);
+            Message(kNotPerformed, kIconInformation);
         } catch (...) {
             // Nothing more can be reported; the exit still runs.
         }
         ExitStep(true);
     }
     return exitCode_;
+}
+
+void UpgradeRun::Message(const std::wstring& text, uint32_t icon) {
+    LogLine(L"Message (icon " + std::to_wstring(icon) + L", " + IconName(icon) + L"): " + text);
+    host_.ShowMessage(text, icon);
 }
 
 CFileVer& UpgradeRun::FileVer() {
@@ -171,17 +182,20 @@ CFileVer& UpgradeRun::FileVer() {
 
 std::wstring UpgradeRun::InstalledVersion(const std::wstring& folder) {
     if (FileExists(folder + L"PackVer.dat")) {
-        return ReadFirstLine(folder + L"PackVer.dat");
+        const std::wstring version = ReadFirstLine(folder + L"PackVer.dat");
+        LogLine(L"Installed version \"" + VersionForDisplay(version) + L"\", from " + folder + L"PackVer.dat");
+        return version;
     }
-    return FileVer().GetVersion(folder + L"Bramble.exe", kTrue, kTrue, kFalse, kTrue);
+    const std::wstring version = FileVer().GetVersion(folder + L"Bramble.exe", kTrue, kTrue, kFalse, kTrue);
+    LogLine(L"Installed version \"" + version + L"\", from the version information of " + folder + L"Bramble.exe");
+    return version;
 }
 
 int UpgradeRun::Steps() {
     folder_ = GetAppFolder(L"Bramble.exe");
     const std::wstring& folder = folder_;
     if (folder.empty()) {
-        host_.ShowMessage(L"Non è stata trovata nessuna installazione da aggiornare." + kCrLf + kNotPerformed,
-                          kIconInformation);
+        Message(L"Non è stata trovata nessuna installazione da aggiornare." + kCrLf + kNotPerformed, kIconInformation);
         return kExitNoInstallation;
     }
     // A write-out that an earlier run could not finish (power loss, the process killed) is put
@@ -189,39 +203,48 @@ int UpgradeRun::Steps() {
     RecoverWriteOut(folder);
 
     const std::wstring installed = InstalledVersion(folder);
+    const std::wstring range = std::wstring(kMinVersion) + L" to " + std::wstring(kTargetVersion);
     if (FileVer().VersCompare(std::wstring(kMinVersion), installed, kVersOlder) != kFalse) {
-        host_.ShowMessage(L"La versione installata su questo computer (" + VersionForDisplay(installed) +
-                              L") è troppo bassa" + L" per essere aggiornata con questo upgrade." + kCrLf +
-                              L"Prelevare l'aggiornamento appropriato alla versione installata.",
-                          kIconExclamation);
+        LogLine(L"Version gate: below " + range + L", refused");
+        Message(L"La versione installata su questo computer (" + VersionForDisplay(installed) + L") è troppo bassa" +
+                    L" per essere aggiornata con questo upgrade." + kCrLf +
+                    L"Prelevare l'aggiornamento appropriato alla versione installata.",
+                kIconExclamation);
         return kExitVersionTooLow;
     }
     if (FileVer().VersCompare(installed, std::wstring(kTargetVersion), kVersOlder) != kFalse) {
-        host_.ShowMessage(L"Questo aggiornamento è meno recente della versione installata (" +
-                              VersionForDisplay(installed) + L")" + kCrLf + L"e non può quindi essere utilizzato.",
-                          kIconExclamation);
+        LogLine(L"Version gate: above " + range + L", refused");
+        Message(L"Questo aggiornamento è meno recente della versione installata (" + VersionForDisplay(installed) +
+                    L")" + kCrLf + L"e non può quindi essere utilizzato.",
+                kIconExclamation);
         return kExitVersionTooHigh;
     }
 
-    host_.ShowMessage(std::wstring(L"Assicurarsi che l'applicazione da aggiornare sia ") + L"attualmente chiusa.",
-                      kIconNone);
+    LogLine(L"Version gate: within " + range + L", passed");
+    Message(std::wstring(L"Assicurarsi che l'applicazione da aggiornare sia ") + L"attualmente chiusa.", kIconNone);
     host_.SetBusy(true);
 
     if (silent_) {
         // Bramble's live-update companion waits for this event to let go of its files.
         companion_.emplace();
-        companion_->MakeEvent(L"TsFetchEnd");
+        const int32_t made = companion_->MakeEvent(L"TsFetchEnd");
         for (int i = 0; i < 3; ++i) {
             companion_->TrigEvent();
         }
+        LogLine(L"Companion's event TsFetchEnd " +
+                std::wstring(made == 0 ? L"made" : L"not made (" + std::to_wstring(made) + L")") +
+                L", signalled three times");
         Pause(3000);
     }
 
     {
         CProc processes;
         processes.BaseHwnd(FromHwnd(host_.ScanStartWindow()));
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (processes.KillProcByTitle(L"Bmsvr") == 0) {
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            const int32_t result = processes.KillProcByTitle(L"Bmsvr");
+            LogLine(L"Ending Bramble's server (window \"Bmsvr\"), attempt " + std::to_wstring(attempt) + L": " +
+                    (result == 0 ? std::wstring(L"terminated") : L"not ended (" + std::to_wstring(result) + L")"));
+            if (result == 0) {
                 break;
             }
             Pause(1000);
@@ -232,32 +255,37 @@ int UpgradeRun::Steps() {
     WritePayload(folder);
 
     if (silent_) {
-        host_.ShowMessage(L"Aggiornamento concluso con successo.", kIconInformation);
+        Message(L"Aggiornamento concluso con successo.", kIconInformation);
     } else {
-        host_.ShowMessage(L"Aggiornamento concluso con successo." + kCrLf +
-                              L"Per verificare l'upgrade lanciare il programma e" + kCrLf +
-                              L"controllare la versione del pacchetto nel menu 'Informazioni su'.",
-                          kIconInformation);
+        Message(L"Aggiornamento concluso con successo." + kCrLf + L"Per verificare l'upgrade lanciare il programma e" +
+                    kCrLf + L"controllare la versione del pacchetto nel menu 'Informazioni su'.",
+                kIconInformation);
     }
     return kExitUpgraded;
 }
 
 void UpgradeRun::ExitStep(bool afterFailure) {
     if (silent_) {
-        if (afterFailure) {
+        if (afterFailure && !restart_) {
+            LogLine(L"Bramble not started again (/norestart)");
+        } else if (afterFailure) {
             // A relaunch that fails again is not reported a second time.
             try {
                 StartBramble(folder_);
-            } catch (...) {
+            } catch (const Failure& failure) {
+                LogLine(L"Bramble could not be started again: " + failure.Description());
             }
+        } else if (!restart_) {
+            LogLine(L"Bramble not started again (/norestart)");
         } else if (exitCode_ == kExitUpgraded) {
             // Everything is written: a relaunch that fails does not undo that. It is reported, and
             // the run ends as upgraded without Bramble started.
             try {
                 StartBramble(folder_);
             } catch (const Failure& failure) {
+                LogLine(L"Bramble could not be started again");
                 exitCode_ = kExitUpgradedNotStarted;
-                host_.ShowMessage(failure.Description(), kIconNone);
+                Message(failure.Description(), kIconNone);
             }
         } else {
             StartBramble(folder_);
@@ -268,33 +296,54 @@ void UpgradeRun::ExitStep(bool afterFailure) {
 
 }  // namespace
 
-int RunUpgradeProcedure(UpgradeHost& host, bool silent) { return UpgradeRun(host, silent).Run(); }
+int RunUpgradeProcedure(UpgradeHost& host, const UpgradeOptions& options) { return UpgradeRun(host, options).Run(); }
 
 std::wstring GetAppFolder(const std::wstring& sExeName) {
     try {
         CRegistry registry;
         const std::wstring key = kAppPathsKey + sExeName;
         const std::wstring value = registry.ReadString(kHKeyLocalMachine, key, L"", L"", 200);
+        const auto none = [&](const std::wstring& why) {
+            LogLine(L"No installation: " + why);
+            return std::wstring();
+        };
         // What the ANSI read gives must be what is stored: a character the code page lacks comes
         // back as a look-alike and could name another folder.
         const auto stored = registry.ReadStoredText(kHKeyLocalMachine, key, L"");
-        if (value.empty() || !stored || stored->text != value || !IsExactInAnsi(stored->text)) {
-            return {};
+        if (!stored) {
+            return none(L"HKLM\\" + key + L" holds no path");
+        }
+        LogLine(L"App Paths value of " + sExeName + L": \"" + stored->text + L"\"" +
+                (stored->type == REG_EXPAND_SZ ? L" (expandable)" : L""));
+        if (value.empty()) {
+            return none(L"the value is empty or longer than 199 characters");
+        }
+        if (stored->text != value || !IsExactInAnsi(stored->text)) {
+            return none(L"the value holds characters the ANSI code page cannot represent");
         }
         std::wstring path = Unquoted(TrimBlanks(value));
         if (stored->type == REG_EXPAND_SZ) {
             path = Expanded(path);
+            LogLine(L"Expanded: \"" + path + L"\"");
         }
         // Only an existing program of that name, by a full path, is an installation.
-        if (!IsAbsolutePath(path) || LowerCase(PathInfo(path, kPathFileName)) != LowerCase(sExeName)) {
-            return {};
+        if (!IsAbsolutePath(path)) {
+            return none(L"not a full path (a drive letter or \\\\server\\share)");
+        }
+        if (LowerCase(PathInfo(path, kPathFileName)) != LowerCase(sExeName)) {
+            return none(L"the value names another program than " + sExeName);
         }
         const std::wstring folder = FixPath(PathInfo(path, kPathFolder), kFalse);
-        if (folder.empty() || !IsFolder(folder) || !FileExists(folder + sExeName)) {
-            return {};
+        if (folder.empty() || !IsFolder(folder)) {
+            return none(L"the folder " + folder + L" does not exist");
         }
+        if (!FileExists(folder + sExeName)) {
+            return none(L"there is no " + sExeName + L" in " + folder);
+        }
+        LogLine(L"Installation folder: " + folder);
         return folder;
     } catch (...) {
+        LogLine(L"No installation: the App Paths value could not be read");
         return {};
     }
 }

@@ -24,9 +24,15 @@ protected:
     ~UpgradeHost() = default;
 };
 
+struct UpgradeOptions {
+    bool silent = false;  // the companion is signalled, and Bramble started again at the end...
+    bool restart = true;  // ...unless this is false (/norestart)
+};
+
 // Runs the whole procedure once and returns its exit code (ExitCode, app/Constants.h). Every
 // failure inside it is reported through `host` and ends in the exit step; nothing is thrown.
-int RunUpgradeProcedure(UpgradeHost& host, bool silent);
+// Every step is written to the run's log, if there is one (support/RunLog.h).
+int RunUpgradeProcedure(UpgradeHost& host, const UpgradeOptions& options);
 
 // The folder of `sExeName`'s App Paths registration, with its trailing backslash; "" when there is
 // none or any step fails.

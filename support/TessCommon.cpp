@@ -9,6 +9,7 @@
 #include "support/Failure.h"
 #include "support/Handles.h"
 #include "support/Seams.h"
+#include "support/UserStart.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ std::wstring GetWindowsFolder() {
 std::wstring WebSiteAddress() { return L"" BRAMBLEUPD_WEBSITE; }
 
 void OpenWebSite() {
-    ShellExecuteA(nullptr, nullptr, ToAnsi(WebSiteAddress()).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // With the user's own rights: a browser started by the elevated package would run elevated.
+    OpenAddressWithUserRights(WebSiteAddress());
 }
 
 std::wstring ExecutableFileName() {

@@ -190,7 +190,7 @@ else
     echo "Bramble's server (BmSvr.exe, window \"Bmsvr\"): terminated"
 fi
 if [ -f "$app_dir/Bramble.started" ]; then
-    echo "Bramble started again: yes, as $(cat "$app_dir/Bramble.started")"
+    echo "Bramble started again: yes, as $(head -n 1 "$app_dir/Bramble.started" | tr -d "\r")"
 else
     echo "Bramble started again: no"
 fi

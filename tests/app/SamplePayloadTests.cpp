@@ -22,7 +22,7 @@ TEST(SamplePayload, BrambleVersionsAreThoseOfTheReleaseAndOfTheInstallation) {
               L"2.1.0.1");
 }
 
-TEST(SamplePayload, BrambleRecordsItsCommandLineBesideItself) {
+TEST(SamplePayload, BrambleRecordsItsCommandLineFolderAndParentBesideItself) {
     const TempFolder folder;
     const std::wstring program = folder.File(L"Bramble.exe");
     ASSERT_TRUE(CopyFileA(ToAnsi(OnDriveZ(BRAMBLEUPD_SAMPLE_PAYLOAD_DIR "/Bramble.exe")).c_str(),
@@ -30,7 +30,11 @@ TEST(SamplePayload, BrambleRecordsItsCommandLineBesideItself) {
     const FixtureProcess bramble(folder.Path(), L"Bramble.exe", L"first \"second arg\"");
     ASSERT_TRUE(bramble.WaitForExit(10000));
     EXPECT_EQ(bramble.ExitCode(), 0u);
-    EXPECT_EQ(ReadFileBytes(folder.File(L"Bramble.started")), "\"" + ToAnsi(program) + "\" first \"second arg\"");
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    EXPECT_EQ(ReadFileBytes(folder.File(L"Bramble.started")), "\"" + ToAnsi(program) + "\" first \"second arg\"\r\n" +
+                                                                  current + "\r\n" +
+                                                                  std::to_string(GetCurrentProcessId()) + "\r\n");
 }
 
 TEST(SamplePayload, ServerKeepsAWindowTitledBmsvrUntilTerminated) {

@@ -87,7 +87,7 @@ RunResult RunProcedure(bool silent, const std::function<void(const std::wstring&
     RecordingHost host;
     host.onMessage = onMessage;
     SleepRecorder sleeps;
-    const int exitCode = RunUpgradeProcedure(host, silent);
+    const int exitCode = RunUpgradeProcedure(host, UpgradeOptions{silent, true});
     return {host.boxes, sleeps.sleeps, exitCode, false};
 }
 

@@ -1,0 +1,83 @@
+#include "support/RunLog.h"
+
+#include <cstdio>
+
+#include "support/AnsiText.h"
+
+namespace {
+
+RunLog*& CurrentLog() {
+    static RunLog* log = nullptr;
+    return log;
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(text.size());
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<size_t>(needed > 0 ? needed : 0), '\0');
+    if (needed > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), needed, nullptr, nullptr);
+    }
+    return result;
+}
+
+}  // namespace
+
+RunLog::RunLog(const std::wstring& path) noexcept {
+    try {
+        // Appended to, and shared, so that several runs and a reader can have it open at once.
+        file_.Reset(CreateFileA(ToAnsi(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    } catch (...) {
+        file_.Reset();
+    }
+}
+
+void RunLog::Write(const std::wstring& text) noexcept {
+    if (!file_) {
+        return;
+    }
+    try {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u  ", now.wYear, now.wMonth, now.wDay,
+                      now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+        std::wstring line = text;
+        for (size_t at = line.find(L"\r\n"); at != std::wstring::npos; at = line.find(L"\r\n", at)) {
+            line.replace(at, 2, L" / ");
+        }
+        std::erase(line, L'\0');
+        const std::string bytes = stamp + Utf8(line) + "\r\n";
+        DWORD written = 0;
+        if (WriteFile(file_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+            FlushFileBuffers(file_.Get());
+        }
+    } catch (...) {
+        // A line that cannot be written is left out.
+    }
+}
+
+ScopedRunLog::ScopedRunLog(const std::wstring& path) noexcept : log_(path), previous_(CurrentLog()) {
+    CurrentLog() = &log_;
+}
+
+ScopedRunLog::~ScopedRunLog() { CurrentLog() = previous_; }
+
+void LogLine(const std::wstring& text) noexcept {
+    if (RunLog* log = CurrentLog()) {
+        log->Write(text);
+    }
+}
+
+std::wstring TemporaryFolderFile(const std::wstring& name) {
+    char folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH) {
+        return name;
+    }
+    return FromAnsi(std::string_view(folder, length)) + name;
+}
