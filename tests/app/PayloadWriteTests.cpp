@@ -20,23 +20,6 @@ private:
     UniqueModule module_;
 };
 
-// Every file name in `folder`.
-std::vector<std::wstring> Listing(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAA entry{};
-    const UniqueFind find(FindFirstFileA(ToAnsi(folder + L"*").c_str(), &entry));
-    if (find) {
-        do {
-            const std::string name = entry.cFileName;
-            if (name != "." && name != "..") {
-                names.push_back(FromAnsi(name));
-            }
-        } while (FindNextFileA(find.Get(), &entry));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Folders {
     TempFolder app, system, windows;
     PayloadFolders Given() const { return {system.Path(), windows.Path()}; }
@@ -54,17 +37,17 @@ TEST(WritePayload, KindsAreLowerCasedButNotTrimmedAndTheNameEndsAtTheSecondComma
     EXPECT_EQ(ReadFileBytes(folders.app.File(L"Mixed Case Name.bin")), "mixed case");
     EXPECT_EQ(ReadFileBytes(folders.app.File(L"e115.bin")), "e115");
     // Kinds with blanks and unknown kinds go nowhere.
-    EXPECT_EQ(Listing(folders.app.Path()).size(), 10u);
-    EXPECT_EQ(Listing(folders.system.Path()), (std::vector<std::wstring>{L"upper.bin"}));
-    EXPECT_EQ(Listing(folders.windows.Path()), (std::vector<std::wstring>{L"Bramble Veil.scr"}));
+    EXPECT_EQ(FolderEntries(folders.app.Path()).size(), 10u);
+    EXPECT_EQ(FolderEntries(folders.system.Path()), (std::vector<std::wstring>{L"upper.bin"}));
+    EXPECT_EQ(FolderEntries(folders.windows.Path()), (std::vector<std::wstring>{L"Bramble Veil.scr"}));
 }
 
 TEST(WritePayload, EntriesOfAFolderThatIsNotKnownAreSkipped) {
     FixturePackage package(L"payload_Oddities.dll");
     Folders folders;
     WritePayload(package.Get(), folders.app.Path(), PayloadFolders{L"", folders.windows.Path()});
-    EXPECT_TRUE(Listing(folders.system.Path()).empty());
-    EXPECT_EQ(Listing(folders.windows.Path()), (std::vector<std::wstring>{L"Bramble Veil.scr"}));
+    EXPECT_TRUE(FolderEntries(folders.system.Path()).empty());
+    EXPECT_EQ(FolderEntries(folders.windows.Path()), (std::vector<std::wstring>{L"Bramble Veil.scr"}));
     EXPECT_EQ(ReadFileBytes(folders.app.File(L"e108.bin")), "e108");
 }
 
@@ -89,7 +72,7 @@ TEST(WritePayload, BrokenEntryStopsTheWriteOutAfterTheEntriesBeforeIt) {
             EXPECT_EQ(ReadFileBytes(folders.app.File(name)), ToAnsi(name.substr(0, 4)));
             before.push_back(name);
         }
-        EXPECT_EQ(Listing(folders.app.Path()), before) << ToAnsi(c.library);
+        EXPECT_EQ(FolderEntries(folders.app.Path()), before) << ToAnsi(c.library);
     }
 }
 
@@ -110,7 +93,8 @@ TEST(ReplaceFileContent, CreatesOrReplacesWhateverTheAttributes) {
         EXPECT_EQ(ReadFileBytes(path), "new") << attributes;
         EXPECT_EQ(GetFileAttributesA(ToAnsi(path).c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
     }
-    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::wstring>{L"new.bin", L"old.bin"})) << "no temporary file left";
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::wstring>{L"new.bin", L"old.bin"}))
+        << "no temporary file left";
 }
 
 TEST(ReplaceFileContent, FileInUseKeepsItsOldContentAndNoTemporaryFileStays) {
@@ -127,7 +111,7 @@ TEST(ReplaceFileContent, FileInUseKeepsItsOldContentAndNoTemporaryFileStays) {
         EXPECT_NE(failure.Description().find(path), std::wstring::npos) << "the box must name the file";
     }
     EXPECT_EQ(ReadFileBytes(path), "old content");
-    EXPECT_EQ(Listing(folder.Path()), (std::vector<std::wstring>{L"Pellory.exe"}));
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::wstring>{L"Pellory.exe"}));
 }
 
 TEST(ReplaceFileContent, MissingFolderIsAFailureNamingTheFile) {

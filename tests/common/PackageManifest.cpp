@@ -6,16 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/AnsiText.h"
-
-std::wstring OnDriveZ(const std::string& path) {
-    std::wstring result = L"Z:" + FromAnsi(path);
-    for (wchar_t& c : result) {
-        if (c == L'/') {
-            c = L'\\';
-        }
-    }
-    return result;
-}
+#include "tests/common/TestSupport.h"
 
 std::vector<ManifestEntry> ReadManifest(const std::wstring& path) {
     std::vector<ManifestEntry> entries;

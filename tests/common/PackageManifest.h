@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-// A path of the build machine ("/work/...") as Wine sees it: drive Z: is the root.
-std::wstring OnDriveZ(const std::string& path);
-
 struct ManifestEntry {
     int16_t number;
     std::wstring text;  // "kind,file name"

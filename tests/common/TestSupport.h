@@ -1,6 +1,6 @@
 #pragma once
-// What the tests share: a throwaway folder, the folder of the test programs, and recorders for
-// the message-box and sleep seams.
+// What the tests share: unique names, a throwaway folder, the folder of the test programs, paths of
+// the build machine, folder listings, and recorders for the message-box and sleep seams.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -9,6 +9,10 @@
 #include <windows.h>
 
 #include "support/Seams.h"
+
+// A name no other test uses, in this run or a run before it (whose leftovers may still be there):
+// `stem`, this process's id, a count and the tick count.
+std::wstring UniqueName(const std::wstring& stem);
 
 // A unique folder under %TEMP%, removed with everything in it when the object goes.
 class TempFolder {
@@ -28,6 +32,12 @@ private:
 
 // The folder of the running test program, with its trailing backslash: fixtures are built there.
 std::wstring TestBinFolder();
+
+// A path of the build machine ("/work/...") as Wine sees it: drive Z: is the root.
+std::wstring OnDriveZ(const std::string& path);
+
+// The names of the files and folders directly in `folder` (with its trailing backslash), sorted.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);

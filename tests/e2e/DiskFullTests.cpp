@@ -13,7 +13,6 @@
 
 #include "app/Constants.h"
 #include "support/AnsiText.h"
-#include "tests/common/PackageManifest.h"
 #include "tests/common/TestSupport.h"
 #include "tests/e2e/EndToEnd.h"
 
@@ -120,7 +119,7 @@ TEST(FaultsSurvived, DiskFillingUpDuringAnEntryKeepsItsOldFileAndLeavesNothingHa
     ExpectWrittenBefore(installation, 108);
 
     // Nothing half-written anywhere on the drive: only the installation's own files and the ballast.
-    EXPECT_EQ(Sorted(FolderEntries(drive.root)), Sorted({L"ballast.bin", L"Program Files (x86)"}));
+    EXPECT_EQ(FolderEntries(drive.root), Sorted({L"ballast.bin", L"Program Files (x86)"}));
     EXPECT_EQ(FolderEntries(drive.root + L"Program Files (x86)\\"), std::vector<std::wstring>{L"Bramble Suite"});
     std::vector<std::wstring> expected;
     for (const PayloadFile& file : Release()) {
@@ -130,7 +129,7 @@ TEST(FaultsSurvived, DiskFillingUpDuringAnEntryKeepsItsOldFileAndLeavesNothingHa
     }
     std::vector<std::wstring> found = FolderEntries(installation.Folder());
     std::erase(found, L"Bramble.started");
-    EXPECT_EQ(Sorted(found), Sorted(expected)) << "a file was left behind in the installation folder";
+    EXPECT_EQ(found, Sorted(expected)) << "a file was left behind in the installation folder";
     EXPECT_TRUE(BrambleStarted(installation, 10000)) << "a failed silent run still starts Bramble again";
 }
 

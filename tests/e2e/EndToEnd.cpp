@@ -154,23 +154,6 @@ void Installation::RegisterAs(const std::wstring& path) const {
     EXPECT_EQ(CRegistry().WriteString(kHKeyLocalMachine, kAppPathsKey, L"", path), 0);
 }
 
-std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAA entry{};
-    const HANDLE search = FindFirstFileA(ToAnsi(folder + L"*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        const std::wstring name = FromAnsi(entry.cFileName);
-        if (name != L"." && name != L"..") {
-            names.push_back(name);
-        }
-    } while (FindNextFileA(search, &entry));
-    FindClose(search);
-    return names;
-}
-
 Server::Server(const Installation& installation) : process_(installation.Folder(), L"BmSvr.exe", L"") {
     EXPECT_EQ(process_.WaitForWindows(1).size(), 1u) << "the sample server shows no window";
 }

@@ -62,9 +62,6 @@ private:
     std::wstring folder_;
 };
 
-// The names of the files and folders directly in `folder` (with its trailing backslash).
-std::vector<std::wstring> FolderEntries(const std::wstring& folder);
-
 // Bramble's server of the installation, with its window "Bmsvr".
 class Server {
 public:

@@ -26,7 +26,6 @@ protected:
     void ExpectFolderHoldsOnly(std::vector<std::wstring> expected) {
         std::vector<std::wstring> found = FolderEntries(installation.Folder());
         std::erase(found, L"Bramble.started");
-        std::ranges::sort(found);
         std::ranges::sort(expected);
         EXPECT_EQ(found, expected) << "a file was left behind in the installation folder";
     }

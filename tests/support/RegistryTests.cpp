@@ -9,17 +9,12 @@
 #include "support/CRegistry.h"
 #include "support/Failure.h"
 #include "support/Handles.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 
 // The 32-bit view, the one the release sees; HKCU\Software is the same in both views.
 constexpr REGSAM kView32 = KEY_WOW64_32KEY;
-
-std::wstring UniqueName() {
-    static LONG counter = 0;
-    return std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount()) + L"-" +
-           std::to_wstring(InterlockedIncrement(&counter));
-}
 
 // A string's bytes as the registry keeps them, with the terminating zero.
 std::string Sz(const std::string& text) { return text + '\0'; }
@@ -208,7 +203,7 @@ std::vector<std::wstring> RawSubKeys(int32_t root, const std::wstring& path) {
 // Every test owns a key of its own under HKCU, removed again whatever the outcome.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { key_.emplace(kHKeyCurrentUser, L"Software\\BrambleUpdTests\\" + UniqueName()); }
+    void SetUp() override { key_.emplace(kHKeyCurrentUser, L"Software\\BrambleUpdTests\\" + UniqueName(L"key")); }
     void TearDown() override {
         key_.reset();
         RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\BrambleUpdTests");  // only when no other test left one
@@ -453,7 +448,7 @@ TEST_F(RegistryTest, EnumKeyWalksAKeyTheCallerOpened) {
 
 TEST_F(RegistryTest, EnumKeyFromBaseListsTheSectionsOfTheSettingsLocation) {
     const OwnedKey settings(kHKeyCurrentUser,
-                            L"Software\\VB and VBA Program Settings\\BrambleUpdTests-" + UniqueName());
+                            L"Software\\VB and VBA Program Settings\\" + UniqueName(L"BrambleUpdTests"));
     const std::wstring app = settings.Path().substr(settings.Path().rfind(L'\\') + 1);
     CreateRaw(kHKeyCurrentUser, settings.Sub(L"Options\\Window"));
     CreateRaw(kHKeyCurrentUser, settings.Sub(L"Options\\Paths"));
@@ -773,7 +768,7 @@ const std::wstring kAppPaths = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\A
 
 class MachineRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { key_.emplace(kHKeyLocalMachine, L"SOFTWARE\\BrambleUpdTests\\" + UniqueName()); }
+    void SetUp() override { key_.emplace(kHKeyLocalMachine, L"SOFTWARE\\BrambleUpdTests\\" + UniqueName(L"key")); }
     void TearDown() override {
         key_.reset();
         RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\BrambleUpdTests", kView32, 0);
@@ -821,7 +816,7 @@ void PrintTo(const AppPathCase& c, std::ostream* os) { *os << c.label; }
 
 class AppPathTest : public ::testing::TestWithParam<AppPathCase> {
 protected:
-    void SetUp() override { exe_ = L"BrambleUpdTest-" + UniqueName() + L".exe"; }
+    void SetUp() override { exe_ = UniqueName(L"BrambleUpdTest") + L".exe"; }
     void TearDown() override { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, ToAnsi(kAppPaths + exe_).c_str(), kView32, 0); }
     std::wstring exe_;
 };
