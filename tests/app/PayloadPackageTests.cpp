@@ -37,18 +37,18 @@ std::string Bytes(std::span<const std::byte> content) {
 }
 
 TEST_F(PayloadPackage, EveryEntryHoldsItsFileByteForByteAndItsManifestString) {
-    const std::vector<ManifestEntry> manifest = ReadManifest(OnDriveZ(BRAMBLEUPD_PAYLOAD_MANIFEST));
+    const std::vector<PayloadEntry> manifest = ReadManifest(OnDriveZ(BRAMBLEUPD_PAYLOAD_MANIFEST));
     ASSERT_EQ(manifest.size(), 15u);
     const std::wstring payloadFolder = OnDriveZ(BRAMBLEUPD_PAYLOAD_DIR) + L"\\";
-    for (const ManifestEntry& entry : manifest) {
+    for (const PayloadEntry& entry : manifest) {
         SCOPED_TRACE("entry " + std::to_string(entry.number));
-        const std::string file = ReadFileBytes(payloadFolder + entry.fileName);
+        const std::string file = ReadFileBytes(payloadFolder + entry.name);
         ASSERT_FALSE(file.empty());
         // Equal lengths too: no padding to a multiple of four after the file's end.
         const std::span<const std::byte> content = LoadPayloadContent(module_, entry.number);
         EXPECT_EQ(content.size(), file.size());
         EXPECT_TRUE(Bytes(content) == file);
-        EXPECT_EQ(LoadPayloadString(module_, entry.number), entry.text);
+        EXPECT_EQ(LoadPayloadString(module_, entry.number), entry.Text());
     }
 }
 

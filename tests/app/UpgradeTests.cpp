@@ -69,12 +69,12 @@ protected:
                               ToAnsi(installation.File(L"Bramble.exe")).c_str(), FALSE));
     }
     void ExpectPackageWritten() {
-        for (const PackageEntry& entry : CarriedPackage()) {
+        for (const PayloadEntry& entry : CarriedPackage()) {
             EXPECT_EQ(ReadFileBytes(installation.Destination(entry)), entry.content) << entry.number;
         }
     }
     void ExpectNothingWritten() {
-        for (const PackageEntry& entry : CarriedPackage()) {
+        for (const PayloadEntry& entry : CarriedPackage()) {
             if (entry.name != L"PackVer.dat" && entry.name != L"Bramble.exe") {
                 EXPECT_EQ(GetFileAttributesA(ToAnsi(installation.Destination(entry)).c_str()), INVALID_FILE_ATTRIBUTES)
                     << entry.number;
@@ -332,13 +332,13 @@ TEST_F(Upgrade, BusyPointerFromTheCloseMessageToTheEnd) {
 TEST_F(Upgrade, LockedDestinationStopsTheWriteOutThere) {
     installation.Register();
     SetPackVer("2.1.1");
-    const std::vector<PackageEntry> package = CarriedPackage();
-    for (const PackageEntry& entry : package) {
+    const std::vector<PayloadEntry> package = CarriedPackage();
+    for (const PayloadEntry& entry : package) {
         if (entry.kind == L"app" && entry.name != L"PackVer.dat") {
             WriteFileBytes(installation.Destination(entry), "old " + ToAnsi(entry.name));
         }
     }
-    const PackageEntry& locked = package[108 - 101];
+    const PayloadEntry& locked = package[108 - 101];
     const std::wstring lockedPath = installation.Destination(locked);
     RunResult run;
     {
@@ -355,7 +355,7 @@ TEST_F(Upgrade, LockedDestinationStopsTheWriteOutThere) {
     EXPECT_EQ(run.exitCode, kExitFailed);
     EXPECT_TRUE(run.closed);
 
-    for (const PackageEntry& entry : package) {
+    for (const PayloadEntry& entry : package) {
         const std::wstring path = installation.Destination(entry);
         if (entry.number < locked.number) {
             EXPECT_EQ(ReadFileBytes(path), entry.content) << entry.number;

@@ -113,20 +113,20 @@ TEST_P(BuiltImage, ImportsOnlyDllsThatWindowsAlwaysTakesFromItsSystemFolder) {
 }
 
 TEST_P(BuiltImage, CarriesEveryPayloadEntryInItalianAsItsFileAndManifestLine) {
-    const std::vector<ManifestEntry> manifest = ReadManifest(OnDriveZ(BRAMBLEUPD_PAYLOAD_MANIFEST));
+    const std::vector<PayloadEntry> manifest = ReadManifest(OnDriveZ(BRAMBLEUPD_PAYLOAD_MANIFEST));
     ASSERT_EQ(manifest.size(), 15u);
     const std::wstring folder = OnDriveZ(GetParam().payloadFolder) + L"\\";
     std::vector<uint16_t> numbers;
-    for (const ManifestEntry& entry : manifest) {
+    for (const PayloadEntry& entry : manifest) {
         const auto number = static_cast<uint16_t>(entry.number);
         SCOPED_TRACE("entry " + std::to_string(number));
         numbers.push_back(number);
-        const std::string file = ReadFileBytes(folder + entry.fileName);
-        ASSERT_FALSE(file.empty()) << ToAnsi(folder + entry.fileName);
+        const std::string file = ReadFileBytes(folder + entry.name);
+        ASSERT_FALSE(file.empty()) << ToAnsi(folder + entry.name);
         const std::string content = OnlyResource(L"CUSTOM", number, kItalian);
         EXPECT_EQ(content.size(), file.size());
-        EXPECT_TRUE(content == file) << "content differs from " << ToAnsi(entry.fileName);
-        EXPECT_EQ(StringTableEntry(Image(), number, kItalian).value_or(L"(no block)"), entry.text);
+        EXPECT_TRUE(content == file) << "content differs from " << ToAnsi(entry.name);
+        EXPECT_EQ(StringTableEntry(Image(), number, kItalian).value_or(L"(no block)"), entry.Text());
     }
     std::sort(numbers.begin(), numbers.end());
     std::vector<uint16_t> stored;
