@@ -55,6 +55,9 @@ app_paths='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\Bramble.exe'
 
 # Manifest entries: "number kind name".
 mapfile -t entries < <(sed -n 's/^[[:space:]]*\([0-9][0-9]*\)[[:space:]]\{1,\}\([^,]*\),\(.*[^[:space:]]\)[[:space:]]*$/\1 \2 \3/p' "$manifest")
+# The folder of each destination kind. The kinds and where they go are those of the table
+# kDestinationKinds in app/Payload.h, the write-out's own; a kind added there is added here (and
+# to the folder names of the report below).
 folder_of() {
     case "$1" in
         app) echo "$app_dir" ;;
