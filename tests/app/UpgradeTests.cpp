@@ -164,6 +164,7 @@ TEST_F(Upgrade, AppPathsValueThatCannotNameAFolderIsNoInstallation) {
 // --- the version gate -------------------------------------------------------------------------
 
 struct GateCase {
+    const char* label;
     std::string packVer;
     std::wstring shown;  // the version in the refusal, or empty when the gate passes
     bool tooLow;
@@ -189,19 +190,21 @@ TEST_P(VersionGate, RefusesOutsideTheRangeAndPassesInside) {
     EXPECT_TRUE(run.closed);
 }
 
-INSTANTIATE_TEST_SUITE_P(PackVer, VersionGate,
-                         ::testing::Values(GateCase{"2.0.105", L"2.0.105", true}, GateCase{"2.0.106", L"", false},
-                                           GateCase{"2.1", L"", false}, GateCase{"2.1.1", L"", false},
-                                           GateCase{"2.1.1.9", L"", false}, GateCase{"2.1.2", L"2.1.2", false},
-                                           // only the first line counts; a line feed alone does not end it
-                                           GateCase{
-                                               "2.0.99\r\n2.1.1\r\n", L"2.0.99",
-                                               true},  // line feeds inside a part are skipped: the third part reads 12
-                                           GateCase{"2.1.1\n2.0.1", L"2.1.1\n2.0.1", false},
-                                           // an empty first line passes the gate
-                                           GateCase{"\r\n", L"", false},
-                                           // the package's own version file: shown without its zero characters
-                                           GateCase{std::string("2.1.2\0\0\0", 8), L"2.1.2", false}));
+INSTANTIATE_TEST_SUITE_P(
+    PackVer, VersionGate,
+    ::testing::Values(GateCase{"below the range", "2.0.105", L"2.0.105", true},
+                      GateCase{"lowest accepted", "2.0.106", L"", false}, GateCase{"two parts", "2.1", L"", false},
+                      GateCase{"highest accepted", "2.1.1", L"", false},
+                      GateCase{"fourth part not compared", "2.1.1.9", L"", false},
+                      GateCase{"above the range", "2.1.2", L"2.1.2", false},
+                      // only the first line counts; a line feed alone does not end it
+                      GateCase{"only the first line counts", "2.0.99\r\n2.1.1\r\n", L"2.0.99", true},
+                      // line feeds inside a part are skipped: the third part reads 12
+                      GateCase{"line feed inside a part", "2.1.1\n2.0.1", L"2.1.1\n2.0.1", false},
+                      GateCase{"empty first line passes", "\r\n", L"", false},
+                      // shown without its zero characters
+                      GateCase{"package version file", std::string("2.1.2\0\0\0", 8), L"2.1.2", false}),
+    NamedByLabel());
 
 TEST_F(Upgrade, PackVerWinsOverTheProgramsOwnVersion) {
     installation.Register();

@@ -13,6 +13,23 @@ std::wstring UniqueName(const std::wstring& stem) {
            std::to_wstring(InterlockedIncrement(&counter)) + L"-" + std::to_wstring(GetTickCount());
 }
 
+std::string TestNameOf(std::string_view label) {
+    std::string name;
+    bool gap = false;
+    for (const char c : label) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (gap && !name.empty()) {
+                name += '_';
+            }
+            name += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return name;
+}
+
 TempFolder::TempFolder() {
     char temp[MAX_PATH + 1];
     const DWORD length = GetTempPathA(MAX_PATH + 1, temp);

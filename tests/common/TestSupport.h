@@ -3,6 +3,7 @@
 // the build machine, folder listings, and recorders for the message-box and sleep seams.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,18 @@
 // A name no other test uses, in this run or a run before it (whose leftovers may still be there):
 // `stem`, this process's id, a count and the tick count.
 std::wstring UniqueName(const std::wstring& stem);
+
+// The name of a case of a parameterised test, made of its label: letters and digits kept, every
+// other run of characters one underscore.
+std::string TestNameOf(std::string_view label);
+// The fourth argument of INSTANTIATE_TEST_SUITE_P for cases with a `label`, so that ctest lists
+// ".../quoted_value" instead of ".../3".
+struct NamedByLabel {
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& info) const {
+        return TestNameOf(info.param.label);
+    }
+};
 
 // A unique folder under %TEMP%, removed with everything in it when the object goes.
 class TempFolder {

@@ -19,7 +19,7 @@
 namespace {
 
 struct Build {
-    const char* name;
+    const char* label;
     const char* executable;  // path on the build machine
     const char* payloadFolder;
     uint16_t machine;
@@ -59,7 +59,7 @@ class BuiltImage : public testing::TestWithParam<Build> {
 protected:
     void SetUp() override {
         static std::map<std::string, std::shared_ptr<PeImage>> loaded;
-        std::shared_ptr<PeImage>& image = loaded[GetParam().name];
+        std::shared_ptr<PeImage>& image = loaded[GetParam().label];
         if (!image) {
             try {
                 image = std::make_shared<PeImage>(PeImage::FromFile(OnDriveZ(GetParam().executable)));
@@ -273,7 +273,6 @@ TEST_P(BuiltImage, ManifestAsksForAdministratorDpiAwarenessAndWindows7To11) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BrambleUpd, BuiltImage, testing::ValuesIn(kBuilds),
-                         [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BrambleUpd, BuiltImage, testing::ValuesIn(kBuilds), NamedByLabel());
 
 }  // namespace

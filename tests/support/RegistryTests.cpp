@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                        std::wstring(L"a\0b", 3)},
         ReadStringCase{"missing value", REG_NONE, "", L"Data", L"v", 200, L"<default>"},
         ReadStringCase{"missing key", REG_NONE, "", L"Missing", L"v", 200, L"<default>"}),
-    [](const ::testing::TestParamInfo<ReadStringCase>& info) { return std::to_string(info.index); });
+    NamedByLabel());
 
 // Windows refuses to open the path "\" (161, bad path name), which makes the one backslash the two
 // reads drop visible: relative to an opened key, "\" is that key itself for them and an error for
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadNumberCase{"text too long", REG_SZ, Sz("1234"), L"Data", -77},
                       ReadNumberCase{"missing value", REG_NONE, "", L"Data", -77},
                       ReadNumberCase{"missing key", REG_NONE, "", L"Missing", -77}),
-    [](const ::testing::TestParamInfo<ReadNumberCase>& info) { return std::to_string(info.index); });
+    NamedByLabel());
 
 // ---------------------------------------------------------------------------------------------
 // WriteString and WriteNumber
@@ -667,7 +667,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     L"Bin"},
                       EnumValueCase{"number", REG_DWORD, "\x07\x00\x00\x00", L"", L""},
                       EnumValueCase{"expandable text", REG_EXPAND_SZ, Sz("%WINDIR%"), L"", L""}),
-    [](const ::testing::TestParamInfo<EnumValueCase>& info) { return std::to_string(info.index); });
+    NamedByLabel());
 
 TEST_F(RegistryTest, EnumValueReportsEveryValueInIndexOrder) {
     SetRaw(kHKeyCurrentUser, Key().Path(), "a text", REG_SZ, Sz("C:\\Bramble"));
@@ -742,7 +742,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EnumValueStopCase{"256 data bytes do not", "b", std::string(256, 'x'), 1},
                       EnumValueStopCase{"a name of 259 characters fits", "b" + std::string(258, 'n'), "\x02", 3},
                       EnumValueStopCase{"a name of 260 characters does not", "b" + std::string(259, 'n'), "\x02", 1}),
-    [](const ::testing::TestParamInfo<EnumValueStopCase>& info) { return std::to_string(info.index); });
+    NamedByLabel());
 
 TEST_F(RegistryTest, EnumValueOfAMissingKeyReportsNothing) {
     CRegistry registry;
@@ -844,6 +844,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppPathTest,
                                            AppPathCase{"200 characters", 200, false},
                                            AppPathCase{"no default value", -1, false},
                                            AppPathCase{"no key", -2, false}),
-                         [](const ::testing::TestParamInfo<AppPathCase>& info) { return std::to_string(info.index); });
+                         NamedByLabel());
 
 }  // namespace
