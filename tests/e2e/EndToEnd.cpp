@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/AnsiText.h"
+#include "support/Handles.h"
 
 namespace {
 
@@ -69,13 +70,17 @@ RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate) {
 
 bool WaitForFile(const std::wstring& path, DWORD milliseconds) {
     const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    while (GetFileAttributesA(ToAnsi(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    for (;;) {
+        const UniqueFile file(CreateFileA(ToAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        if (file) {
+            return true;
+        }
         if (GetTickCount64() >= deadline) {
             return false;
         }
         Sleep(50);
     }
-    return true;
 }
 
 // --- what a run wrote ----------------------------------------------------------------------------

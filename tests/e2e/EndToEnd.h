@@ -48,6 +48,8 @@ struct RunOutcome {
 // clicking the update button first). A run that does not end in time is ended by the test.
 RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate);
 
+// True when `path` can be read within `milliseconds`: it is there, and no program holds it open
+// without sharing it (as the sample Bramble does while it writes its mark).
 bool WaitForFile(const std::wstring& path, DWORD milliseconds);
 
 // --- what a run wrote ----------------------------------------------------------------------------
