@@ -13,14 +13,18 @@
 
 std::wstring DestinationFolder(const std::wstring& kind, const std::wstring& sAppFolder,
                                const PayloadFolders& folders) {
-    if (kind == L"app") {
-        return sAppFolder;
-    }
-    if (kind == L"sys") {
-        return folders.system;
-    }
-    if (kind == L"win") {
-        return folders.windows;
+    for (const DestinationKind& known : kDestinationKinds) {
+        if (known.name != kind) {
+            continue;
+        }
+        switch (known.root) {
+            case DestinationRoot::kInstallation:
+                return sAppFolder;
+            case DestinationRoot::kSystem:
+                return folders.system;
+            case DestinationRoot::kWindows:
+                return folders.windows;
+        }
     }
     return {};
 }

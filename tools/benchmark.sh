@@ -14,7 +14,6 @@ tools/setup.sh
 bench="$root/build/bench"
 big="$root/build/bench-big"
 bigPayload="$root/build/bench-big-payload"
-winpath() { local p="Z:$1"; echo "${p//\//\\}"; }
 configure() {  # folder, extra cmake arguments...
     local folder=$1
     shift
@@ -62,17 +61,17 @@ installed="$bench/resources/sample/installed/Bramble.exe"
 
 echo
 echo "== Write-out against a plain copy (sample package, $(bytesOf "$bench/payload") bytes)"
-"$wine" "$bench/tools/benchmark/bench_writeout.exe" "$(winpath "$smallExe")" "$(winpath "$bench/payload")" \
-    "$(winpath "$work/writeout")" 21
+"$wine" "$bench/tools/benchmark/bench_writeout.exe" "$(windows_path "$smallExe")" "$(windows_path "$bench/payload")" \
+    "$(windows_path "$work/writeout")" 21
 
 echo
 echo "== Peak private memory of a silent run (PeakPagefileUsage from GetProcessMemoryInfo of the child, sampled every ms)"
 echo "-- package of $(bytesOf "$bench/payload") bytes ($smallExe, $(stat -c %s "$smallExe") bytes):"
-"$wine" "$bench/tools/benchmark/bench_memory.exe" "$(winpath "$smallExe")" "$(winpath "$installed")" \
-    "$(winpath "$work/silent-small")" | tee "$work/small.txt"
+"$wine" "$bench/tools/benchmark/bench_memory.exe" "$(windows_path "$smallExe")" "$(windows_path "$installed")" \
+    "$(windows_path "$work/silent-small")" | tee "$work/small.txt"
 echo "-- package of $(bytesOf "$bigPayload") bytes ($bigExe, $(stat -c %s "$bigExe") bytes):"
-"$wine" "$bench/tools/benchmark/bench_memory.exe" "$(winpath "$bigExe")" "$(winpath "$installed")" \
-    "$(winpath "$work/silent-big")" | tee "$work/big.txt"
+"$wine" "$bench/tools/benchmark/bench_memory.exe" "$(windows_path "$bigExe")" "$(windows_path "$installed")" \
+    "$(windows_path "$work/silent-big")" | tee "$work/big.txt"
 smallPeak=$(sed -n 's/^peak private memory \([0-9]*\) bytes.*/\1/p' "$work/small.txt")
 bigPeak=$(sed -n 's/^peak private memory \([0-9]*\) bytes.*/\1/p' "$work/big.txt")
 awk -v s="$smallPeak" -v b="$bigPeak" \

@@ -55,6 +55,9 @@ app_paths='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\Bramble.exe'
 
 # Manifest entries: "number kind name".
 mapfile -t entries < <(sed -n 's/^[[:space:]]*\([0-9][0-9]*\)[[:space:]]\{1,\}\([^,]*\),\(.*[^[:space:]]\)[[:space:]]*$/\1 \2 \3/p' "$manifest")
+# The folder of each destination kind. The kinds and where they go are those of the table
+# kDestinationKinds in app/Payload.h, the write-out's own; a kind added there is added here (and
+# to the folder names of the report below).
 folder_of() {
     case "$1" in
         app) echo "$app_dir" ;;
@@ -113,10 +116,9 @@ wine64 "${app_win}BmSvr.exe" >/dev/null 2>&1 &
 server_pid=$!
 sleep 2   # until its window "Bmsvr" is up
 
-to_windows() { local p="Z:$1"; echo "${p//\//\\}"; }
 echo "Running: BrambleUpd.exe silent (64-bit twin, Wine prefix $WINEPREFIX)"
 set +e
-wine64 "$(to_windows "$clicker")" --start "$(to_windows "$boxes")" --limit 90000 "$(to_windows "$exe")" silent
+wine64 "$(windows_path "$clicker")" --start "$(windows_path "$boxes")" --limit 90000 "$(windows_path "$exe")" silent
 code=$?
 set -e
 # Bramble is started again without being waited for: give it a moment to leave its mark.

@@ -44,3 +44,6 @@ wine_session_stop() {
         wait "$XVFB_PID" 2>/dev/null || true
     fi
 }
+
+# A path of this machine as the Windows programs of the session see it: drive Z: is the root.
+windows_path() { local p="Z:$1"; echo "${p//\//\\}"; }

@@ -14,22 +14,12 @@
 #include <olectl.h>
 
 #include "resources/ResourceIds.h"
+#include "support/AnsiText.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 
-// The build gives the path as a Unix path; Wine shows the Unix root as drive Z:.
-std::string BuiltExecutablePath() {
-    std::string path = BRAMBLEUPD_EXE_PATH;
-    if (!path.empty() && path[0] == '/') {
-        path = "Z:" + path;
-    }
-    for (char& c : path) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
-    return path;
-}
+std::string BuiltExecutablePath() { return ToAnsi(OnDriveZ(BRAMBLEUPD_EXE_PATH)); }
 
 class BuiltExecutable : public ::testing::Test {
 protected:

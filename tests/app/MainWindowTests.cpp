@@ -126,14 +126,6 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
-std::string WindowsPath(std::string path) {
-    if (!path.empty() && path[0] == '/') {
-        path = "Z:" + path;
-    }
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 std::string Text(HWND hwnd) {
     char buffer[256] = {};
     GetWindowTextA(hwnd, buffer, sizeof buffer);
@@ -420,7 +412,7 @@ TEST_F(MainWindow, ScreenshotForPeopleToLookAt) {
     RECT outer{};
     GetWindowRect(Hwnd(), &outer);
     const Shot shot(outer);
-    const std::string folder = WindowsPath(BRAMBLE_ARTIFACTS_DIR);
+    const std::string folder = ToAnsi(OnDriveZ(BRAMBLE_ARTIFACTS_DIR));
     CreateDirectoryA(folder.c_str(), nullptr);
     const std::string path = folder + "\\main-window.bmp";
     shot.SaveBmp(path);

@@ -23,23 +23,6 @@ private:
     UniqueModule module_;
 };
 
-// Every file name in `folder`.
-std::vector<std::wstring> Listing(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAA entry{};
-    const UniqueFind find(FindFirstFileA(ToAnsi(folder + L"*").c_str(), &entry));
-    if (find) {
-        do {
-            const std::string name = entry.cFileName;
-            if (name != "." && name != "..") {
-                names.push_back(FromAnsi(name));
-            }
-        } while (FindNextFileA(find.Get(), &entry));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct Folders {
     TempFolder app, system, windows;
     PayloadFolders Given() const { return {system.Path(), windows.Path()}; }
@@ -57,17 +40,17 @@ TEST(WritePayload, KindsAreLowerCasedButNotTrimmedAndTheNameEndsAtTheSecondComma
     EXPECT_EQ(ReadFileBytes(folders.app.File(L"Mixed Case Name.bin")), "mixed case");
     EXPECT_EQ(ReadFileBytes(folders.app.File(L"e115.bin")), "e115");
     // Kinds with blanks and unknown kinds go nowhere.
-    EXPECT_EQ(Listing(folders.app.Path()).size(), 10u);
-    EXPECT_EQ(Listing(folders.system.Path()), (std::vector<std::wstring>{L"upper.bin"}));
-    EXPECT_EQ(Listing(folders.windows.Path()), (std::vector<std::wstring>{L"Bramble Veil.scr"}));
+    EXPECT_EQ(FolderEntries(folders.app.Path()).size(), 10u);
+    EXPECT_EQ(FolderEntries(folders.system.Path()), (std::vector<std::wstring>{L"upper.bin"}));
+    EXPECT_EQ(FolderEntries(folders.windows.Path()), (std::vector<std::wstring>{L"Bramble Veil.scr"}));
 }
 
 TEST(WritePayload, EntriesOfAFolderThatIsNotKnownAreSkipped) {
     FixturePackage package(L"payload_Oddities.dll");
     Folders folders;
     WritePayload(package.Get(), folders.app.Path(), PayloadFolders{L"", folders.windows.Path()});
-    EXPECT_TRUE(Listing(folders.system.Path()).empty());
-    EXPECT_EQ(Listing(folders.windows.Path()), (std::vector<std::wstring>{L"Bramble Veil.scr"}));
+    EXPECT_TRUE(FolderEntries(folders.system.Path()).empty());
+    EXPECT_EQ(FolderEntries(folders.windows.Path()), (std::vector<std::wstring>{L"Bramble Veil.scr"}));
     EXPECT_EQ(ReadFileBytes(folders.app.File(L"e108.bin")), "e108");
 }
 
@@ -88,7 +71,7 @@ TEST(WritePayload, BrokenEntryFailsTheWriteOutBeforeAnythingIsWritten) {
                 << ToAnsi(failure.Description());
         }
         EXPECT_EQ(ReadFileBytes(folders.app.File(L"e101.bin")), "old e101") << ToAnsi(c.library);
-        EXPECT_EQ(Listing(folders.app.Path()), (std::vector<std::wstring>{L"e101.bin"})) << ToAnsi(c.library);
+        EXPECT_EQ(FolderEntries(folders.app.Path()), (std::vector<std::wstring>{L"e101.bin"})) << ToAnsi(c.library);
     }
 }
 
@@ -122,7 +105,7 @@ public:
     // Every file of the folder: name, the attributes that matter, and content.
     std::vector<std::string> Snapshot() const {
         std::vector<std::string> files;
-        for (const std::wstring& name : Listing(folder_.Path())) {
+        for (const std::wstring& name : FolderEntries(folder_.Path())) {
             const DWORD attributes = GetFileAttributesA(ToAnsi(File(name)).c_str()) &
                                      (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
             const std::string content = ReadFileBytes(File(name));

@@ -8,7 +8,6 @@
 #include "support/AnsiText.h"
 #include "support/CFileVer.h"
 #include "support/Flag.h"
-#include "tests/common/PackageManifest.h"
 #include "tests/common/ProcessFixture.h"
 #include "tests/common/TestSupport.h"
 

@@ -70,7 +70,7 @@ public:
     std::function<void(const std::wstring&)> onMessage;
     std::vector<RecordedBox> boxes;
     std::vector<bool> busy;
-    TestWindow window{UniqueTitle(L"BrambleUpd host")};
+    TestWindow window{UniqueName(L"BrambleUpd host")};
 
     void ShowMessage(const std::wstring& text, uint32_t icon) override {
         boxes.push_back({text, kTitle, icon});
@@ -101,13 +101,13 @@ protected:
                               ToAnsi(installation.File(L"Bramble.exe")).c_str(), FALSE));
     }
     void ExpectPackageWritten() {
-        for (const PackageEntry& entry : CarriedPackage()) {
+        for (const PayloadEntry& entry : CarriedPackage()) {
             EXPECT_TRUE(ReadFileBytes(installation.Destination(entry)) == entry.content)
                 << entry.number << " " << ToAnsi(entry.name) << " is not the package's file";
         }
     }
     void ExpectNothingWritten() {
-        for (const PackageEntry& entry : CarriedPackage()) {
+        for (const PayloadEntry& entry : CarriedPackage()) {
             if (entry.name != L"PackVer.dat" && entry.name != L"Bramble.exe") {
                 EXPECT_EQ(GetFileAttributesA(ToAnsi(installation.Destination(entry)).c_str()), INVALID_FILE_ATTRIBUTES)
                     << entry.number;
@@ -325,6 +325,7 @@ TEST_F(Upgrade, OnlyAnExistingBrambleByAFullPathIsAnInstallation) {
 // --- the version gate -------------------------------------------------------------------------
 
 struct GateCase {
+    const char* label;
     std::string packVer;
     std::wstring shown;  // the version in the refusal, or empty when the gate passes
     bool tooLow;
@@ -349,19 +350,21 @@ TEST_P(VersionGate, RefusesOutsideTheRangeAndPassesInside) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PackVer, VersionGate,
-                         ::testing::Values(GateCase{"2.0.105", L"2.0.105", true}, GateCase{"2.0.106", L"", false},
-                                           GateCase{"2.1", L"", false}, GateCase{"2.1.1", L"", false},
-                                           GateCase{"2.1.1.9", L"", false}, GateCase{"2.1.2", L"2.1.2", false},
-                                           // only the first line counts; a line feed alone does not end it
-                                           GateCase{
-                                               "2.0.99\r\n2.1.1\r\n", L"2.0.99",
-                                               true},  // line feeds inside a part are skipped: the third part reads 12
-                                           GateCase{"2.1.1\n2.0.1", L"2.1.1\n2.0.1", false},
-                                           // an empty first line passes the gate
-                                           GateCase{"\r\n", L"", false},
-                                           // the package's own version file: shown without its zero characters
-                                           GateCase{std::string("2.1.2\0\0\0", 8), L"2.1.2", false}));
+INSTANTIATE_TEST_SUITE_P(
+    PackVer, VersionGate,
+    ::testing::Values(GateCase{"below the range", "2.0.105", L"2.0.105", true},
+                      GateCase{"lowest accepted", "2.0.106", L"", false}, GateCase{"two parts", "2.1", L"", false},
+                      GateCase{"highest accepted", "2.1.1", L"", false},
+                      GateCase{"fourth part not compared", "2.1.1.9", L"", false},
+                      GateCase{"above the range", "2.1.2", L"2.1.2", false},
+                      // only the first line counts; a line feed alone does not end it
+                      GateCase{"only the first line counts", "2.0.99\r\n2.1.1\r\n", L"2.0.99", true},
+                      // line feeds inside a part are skipped: the third part reads 12
+                      GateCase{"line feed inside a part", "2.1.1\n2.0.1", L"2.1.1\n2.0.1", false},
+                      GateCase{"empty first line passes", "\r\n", L"", false},
+                      // shown without its zero characters
+                      GateCase{"package version file", std::string("2.1.2\0\0\0", 8), L"2.1.2", false}),
+    NamedByLabel());
 
 TEST_F(Upgrade, PackVerWinsOverTheProgramsOwnVersion) {
     installation.Register();
@@ -489,13 +492,13 @@ TEST_F(Upgrade, BusyPointerFromTheCloseMessageToTheEnd) {
 TEST_F(Upgrade, LockedDestinationStopsTheWriteOutThere) {
     installation.Register();
     SetPackVer("2.1.1");
-    const std::vector<PackageEntry> package = CarriedPackage();
-    for (const PackageEntry& entry : package) {
+    const std::vector<PayloadEntry> package = CarriedPackage();
+    for (const PayloadEntry& entry : package) {
         if (entry.kind == L"app" && entry.name != L"PackVer.dat") {
             WriteFileBytes(installation.Destination(entry), "old " + ToAnsi(entry.name));
         }
     }
-    const PackageEntry& locked = package[108 - 101];
+    const PayloadEntry& locked = package[108 - 101];
     const std::wstring lockedPath = installation.Destination(locked);
     RunResult run;
     {
@@ -512,7 +515,7 @@ TEST_F(Upgrade, LockedDestinationStopsTheWriteOutThere) {
     EXPECT_EQ(run.exitCode, kExitFailed);
 
     // Nothing was changed: "Aggiornamento non effettuato." is true.
-    for (const PackageEntry& entry : package) {
+    for (const PayloadEntry& entry : package) {
         if (entry.kind == L"app" && entry.name != L"PackVer.dat") {
             EXPECT_EQ(ReadFileBytes(installation.Destination(entry)), "old " + ToAnsi(entry.name)) << entry.number;
         }
@@ -525,10 +528,10 @@ TEST_F(Upgrade, LockedDestinationStopsTheWriteOutThere) {
 // cut-off run is left.
 TEST_F(Upgrade, ARunCutOffBetweenTwoReplacementsIsPutRightByTheNextRun) {
     installation.Register();
-    const std::vector<PackageEntry> package = CarriedPackage();
+    const std::vector<PayloadEntry> package = CarriedPackage();
     for (const size_t cutAfter : {size_t{1}, size_t{7}, size_t{14}, size_t{15}}) {
         SetPackVer("2.1.1");
-        for (const PackageEntry& entry : package) {
+        for (const PayloadEntry& entry : package) {
             if (entry.kind == L"app" && entry.name != L"PackVer.dat") {
                 WriteFileBytes(installation.Destination(entry), "old " + ToAnsi(entry.name));
             }
@@ -545,7 +548,7 @@ TEST_F(Upgrade, ARunCutOffBetweenTwoReplacementsIsPutRightByTheNextRun) {
         EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, kM6})) << cutAfter;
         ExpectPackageWritten();
         std::vector<std::wstring> leftovers;
-        for (const PackageEntry& entry : package) {
+        for (const PayloadEntry& entry : package) {
             for (const std::wstring& path :
                  {StagedFileName(installation.Destination(entry)), SetAsideFileName(installation.Destination(entry))}) {
                 if (GetFileAttributesA(ToAnsi(path).c_str()) != INVALID_FILE_ATTRIBUTES) {

@@ -127,8 +127,3 @@ bool ArrangeZOrder(const std::vector<HWND>& order) {
     }
     return false;
 }
-
-std::wstring UniqueTitle(const std::wstring& stem) {
-    static int counter = 0;
-    return stem + L" " + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(++counter);
-}

@@ -63,5 +63,3 @@ private:
 // the order holds (a window that has just been shown may still be moved by the window system);
 // false when it does not hold within a few seconds.
 bool ArrangeZOrder(const std::vector<HWND>& order);
-// A title no other test uses.
-std::wstring UniqueTitle(const std::wstring& stem);

@@ -1,20 +1,34 @@
 #include "tests/common/TestSupport.h"
 
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
 
 #include "support/AnsiText.h"
 #include "support/Handles.h"
 
-namespace {
-
-std::wstring UniqueName() {
+std::wstring UniqueName(const std::wstring& stem) {
     static LONG counter = 0;
-    return L"bramble-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    return stem + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(InterlockedIncrement(&counter)) + L"-" + std::to_wstring(GetTickCount());
 }
 
-}  // namespace
+std::string TestNameOf(std::string_view label) {
+    std::string name;
+    bool gap = false;
+    for (const char c : label) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (gap && !name.empty()) {
+                name += '_';
+            }
+            name += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return name;
+}
 
 TempFolder::TempFolder() {
     char temp[MAX_PATH + 1];
@@ -22,7 +36,7 @@ TempFolder::TempFolder() {
     if (length == 0 || length > MAX_PATH) {
         throw std::runtime_error("GetTempPathA failed");
     }
-    path_ = FromAnsi(std::string_view(temp, length)) + UniqueName() + L"\\";
+    path_ = FromAnsi(std::string_view(temp, length)) + UniqueName(L"bramble-test") + L"\\";
     if (!CreateDirectoryA(ToAnsi(path_).c_str(), nullptr)) {
         throw std::runtime_error("CreateDirectoryA failed");
     }
@@ -35,6 +49,28 @@ std::wstring TestBinFolder() {
     const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
     const std::wstring path = FromAnsi(std::string_view(buffer, length));
     return path.substr(0, path.rfind(L'\\') + 1);
+}
+
+std::wstring OnDriveZ(const std::string& path) {
+    std::wstring result = L"Z:" + FromAnsi(path);
+    std::replace(result.begin(), result.end(), L'/', L'\\');
+    return result;
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAA entry{};
+    const UniqueFind find(FindFirstFileA(ToAnsi(folder + L"*").c_str(), &entry));
+    if (find) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name != "." && name != "..") {
+                names.push_back(FromAnsi(name));
+            }
+        } while (FindNextFileA(find.Get(), &entry));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string ReadFileBytes(const std::wstring& path) {
@@ -73,17 +109,8 @@ void RemoveTree(const std::wstring& path) {
         DeleteFileA(ansi.c_str());
         return;
     }
-    WIN32_FIND_DATAA entry{};
-    {
-        const UniqueFind find(FindFirstFileA((ansi + "\\*").c_str(), &entry));
-        if (find) {
-            do {
-                const std::string name = entry.cFileName;
-                if (name != "." && name != "..") {
-                    RemoveTree(path + L"\\" + FromAnsi(name));
-                }
-            } while (FindNextFileA(find.Get(), &entry));
-        }
+    for (const std::wstring& name : FolderEntries(path + L"\\")) {
+        RemoveTree(path + L"\\" + name);
     }
     RemoveDirectoryA(ansi.c_str());
 }

@@ -1,14 +1,31 @@
 #pragma once
-// What the tests share: a throwaway folder, the folder of the test programs, and recorders for
-// the message-box and sleep seams.
+// What the tests share: unique names, a throwaway folder, the folder of the test programs, paths of
+// the build machine, folder listings, and recorders for the message-box and sleep seams.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <windows.h>
 
 #include "support/Seams.h"
+
+// A name no other test uses, in this run or a run before it (whose leftovers may still be there):
+// `stem`, this process's id, a count and the tick count.
+std::wstring UniqueName(const std::wstring& stem);
+
+// The name of a case of a parameterised test, made of its label: letters and digits kept, every
+// other run of characters one underscore.
+std::string TestNameOf(std::string_view label);
+// The fourth argument of INSTANTIATE_TEST_SUITE_P for cases with a `label`, so that ctest lists
+// ".../quoted_value" instead of ".../3".
+struct NamedByLabel {
+    template <class ParamInfo>
+    std::string operator()(const ParamInfo& info) const {
+        return TestNameOf(info.param.label);
+    }
+};
 
 // A unique folder under %TEMP%, removed with everything in it when the object goes.
 class TempFolder {
@@ -28,6 +45,12 @@ private:
 
 // The folder of the running test program, with its trailing backslash: fixtures are built there.
 std::wstring TestBinFolder();
+
+// A path of the build machine ("/work/...") as Wine sees it: drive Z: is the root.
+std::wstring OnDriveZ(const std::string& path);
+
+// The names of the files and folders directly in `folder` (with its trailing backslash), sorted.
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);

@@ -13,7 +13,6 @@
 
 #include "app/Constants.h"
 #include "support/AnsiText.h"
-#include "tests/common/PackageManifest.h"
 #include "tests/common/TestSupport.h"
 #include "tests/e2e/EndToEnd.h"
 
@@ -63,11 +62,11 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
 // The room an installation needs on the drive so that the entries before `failing` are written
 // and `failing` runs out of room halfway through its content. Each entry is first written whole
 // beside the old file, which goes only when the new one replaces it.
-uint64_t RoomToFailHalfwayThrough(const PayloadFile& failing, uint64_t cluster) {
+uint64_t RoomToFailHalfwayThrough(const PayloadEntry& failing, uint64_t cluster) {
     const auto clusters = [cluster](uint64_t size) { return (size + cluster - 1) / cluster; };
     uint64_t grown = 0;  // clusters the written entries added to the old installation
     uint64_t peak = 0;   // clusters needed at the fullest moment of those entries
-    for (const PayloadFile& file : Release()) {
+    for (const PayloadEntry& file : Release()) {
         if (file.kind != L"app") {
             continue;
         }
@@ -91,7 +90,7 @@ TEST(FaultsSurvived, DiskFillingUpDuringAnEntryKeepsItsOldFileAndLeavesNothingHa
     if (drive.root.empty()) {
         GTEST_SKIP() << "no small drive: " << drive.whyNot;
     }
-    const PayloadFile& pellory = ReleaseFile(L"Pellory.exe");
+    const PayloadEntry& pellory = ReleaseFile(L"Pellory.exe");
     ASSERT_EQ(pellory.number, 108);
     ASSERT_EQ(pellory.kind, L"app");
 
@@ -100,7 +99,7 @@ TEST(FaultsSurvived, DiskFillingUpDuringAnEntryKeepsItsOldFileAndLeavesNothingHa
         std::wstring path;
         ~RemoveBallast() { RemoveTree(path); }
     } removeBallast{ballast};
-    Installation installation(drive.root);
+    SampleInstallation installation(InstalledRelease(drive.root));
     Server server(installation);
 
     // Fill the drive up to the room the run may use.
@@ -120,17 +119,17 @@ TEST(FaultsSurvived, DiskFillingUpDuringAnEntryKeepsItsOldFileAndLeavesNothingHa
     ExpectWrittenBefore(installation, 108);
 
     // Nothing half-written anywhere on the drive: only the installation's own files and the ballast.
-    EXPECT_EQ(Sorted(FolderEntries(drive.root)), Sorted({L"ballast.bin", L"Program Files (x86)"}));
+    EXPECT_EQ(FolderEntries(drive.root), Sorted({L"ballast.bin", L"Program Files (x86)"}));
     EXPECT_EQ(FolderEntries(drive.root + L"Program Files (x86)\\"), std::vector<std::wstring>{L"Bramble Suite"});
     std::vector<std::wstring> expected;
-    for (const PayloadFile& file : Release()) {
+    for (const PayloadEntry& file : Release()) {
         if (file.kind == L"app") {
             expected.push_back(file.name);
         }
     }
     std::vector<std::wstring> found = FolderEntries(installation.Folder());
     std::erase(found, L"Bramble.started");
-    EXPECT_EQ(Sorted(found), Sorted(expected)) << "a file was left behind in the installation folder";
+    EXPECT_EQ(found, Sorted(expected)) << "a file was left behind in the installation folder";
     EXPECT_TRUE(BrambleStarted(installation, 10000)) << "a failed silent run still starts Bramble again";
 }
 

@@ -19,9 +19,9 @@ namespace {
 
 class EndToEnd : public testing::Test {
 protected:
-    Installation installation;
+    SampleInstallation installation{InstalledRelease()};
 
-    void ExpectOld(const PayloadFile& file) { ::ExpectOld(installation, file); }
+    void ExpectOld(const PayloadEntry& file) { ::ExpectOld(installation, file); }
     void ExpectReleaseWritten() { ExpectWrittenBefore(installation, 116); }
     bool BrambleStarted(DWORD milliseconds) { return ::BrambleStarted(installation, milliseconds); }
 };
@@ -66,7 +66,7 @@ TEST_F(EndToEnd, InstalledVersionBelowTheRangeIsRefusedAndNothingChanges) {
 
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{M2(L"2.0.105")}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitVersionTooLow));
-    for (const PayloadFile& file : Release()) {
+    for (const PayloadEntry& file : Release()) {
         if (file.name == L"PackVer.dat") {
             EXPECT_EQ(ReadFileBytes(installation.File(L"PackVer.dat")), "2.0.105\r\n");
         } else {
@@ -77,7 +77,7 @@ TEST_F(EndToEnd, InstalledVersionBelowTheRangeIsRefusedAndNothingChanges) {
 }
 
 TEST_F(EndToEnd, DestinationLockedAtEntry108StopsTheWriteOutThere) {
-    const PayloadFile& pellory = Release()[7];
+    const PayloadEntry& pellory = Release()[7];
     ASSERT_EQ(pellory.name, L"Pellory.exe");
     Server server(installation);
     RunOutcome run;

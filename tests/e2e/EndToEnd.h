@@ -1,7 +1,7 @@
 #pragma once
-// What the end-to-end tests share: the boxes BrambleUpd shows, the release files of the package,
-// a sample installation registered under App Paths, a run of the built package with box_clicker
-// acknowledging and recording its boxes, and the checks of what a run wrote.
+// What the end-to-end tests share: the boxes BrambleUpd shows, the server of a sample installation,
+// a run of the built package with box_clicker acknowledging and recording its boxes, and the checks
+// of what a run wrote.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +10,9 @@
 
 #include "app/Constants.h"
 #include "tests/common/ExpectedBoxes.h"
+#include "tests/common/PackageManifest.h"
 #include "tests/common/ProcessFixture.h"
+#include "tests/common/SampleInstallation.h"
 #include "tests/common/TestSupport.h"
 
 // How long a whole run may take: its own pauses add up to about ten seconds.
@@ -19,56 +21,16 @@ constexpr DWORD kRunLimitMs = 60000;
 // The lines box_clicker wrote: "title <tab> icon <tab> text".
 std::vector<RecordedBox> ReadBoxes(const std::wstring& path);
 
-// --- the package's files -------------------------------------------------------------------------
+// --- the sample installation ---------------------------------------------------------------------
 
-struct PayloadFile {
-    int number;
-    std::wstring kind;
-    std::wstring name;
-    std::string content;  // the release file in the payload folder
-};
-
-// The manifest's entries, in number order, with the release files they name.
-const std::vector<PayloadFile>& Release();
-// The entry that writes `name`; a test failure when there is none.
-const PayloadFile& ReleaseFile(const std::wstring& name);
-// The content a destination holds before the upgrade.
-std::string OldContent(const PayloadFile& file);
-
-// --- a sample installation -----------------------------------------------------------------------
-
-// An installed Bramble of release 2.1.1 in "Program Files (x86)\Bramble Suite\" (blanks in its
-// path) under a throwaway folder, or under `root` (a folder with its trailing backslash, such as
-// a drive), registered under App Paths, with an old file at every destination of the package but
-// PackVer.dat (so the version comes from Bramble.exe, 2.1.0.1). Everything the runs wrote, and the
-// processes started from the installation, go with it.
-class Installation {
-public:
-    Installation();
-    explicit Installation(const std::wstring& root);
-    ~Installation();
-    Installation(const Installation&) = delete;
-    Installation& operator=(const Installation&) = delete;
-
-    const std::wstring& Folder() const { return folder_; }
-    std::wstring File(const std::wstring& name) const { return folder_ + name; }
-    std::wstring Destination(const PayloadFile& file) const;
-    // Points the App Paths registration at `path` instead.
-    void RegisterAs(const std::wstring& path) const;
-
-private:
-    TempFolder temp_;
-    std::wstring root_;
-    std::wstring folder_;
-};
-
-// The names of the files and folders directly in `folder` (with its trailing backslash).
-std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+// An installed Bramble of release 2.1.1, with an old file at each destination of the package, under
+// a throwaway folder or under `root` (with its trailing backslash, such as a drive's root).
+inline SampleInstallationOptions InstalledRelease(const std::wstring& root = L"") { return {root, true}; }
 
 // Bramble's server of the installation, with its window "Bmsvr".
 class Server {
 public:
-    explicit Server(const Installation& installation);
+    explicit Server(const SampleInstallation& installation);
     const FixtureProcess& Process() const { return process_; }
 
 private:
@@ -86,14 +48,16 @@ struct RunOutcome {
 // clicking the update button first). A run that does not end in time is ended by the test.
 RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate);
 
+// True when `path` can be read within `milliseconds`: it is there, and no program holds it open
+// without sharing it (as the sample Bramble does while it writes its mark).
 bool WaitForFile(const std::wstring& path, DWORD milliseconds);
 
 // --- what a run wrote ----------------------------------------------------------------------------
 
-void ExpectNew(const Installation& installation, const PayloadFile& file);
+void ExpectNew(const SampleInstallation& installation, const PayloadEntry& entry);
 // The old content; for PackVer.dat, which the sample installation lacks: still absent.
-void ExpectOld(const Installation& installation, const PayloadFile& file);
+void ExpectOld(const SampleInstallation& installation, const PayloadEntry& entry);
 // Entries before `number` new, the others old.
-void ExpectWrittenBefore(const Installation& installation, int number);
+void ExpectWrittenBefore(const SampleInstallation& installation, int number);
 // The mark the sample Bramble leaves in its folder when it is started.
-bool BrambleStarted(const Installation& installation, DWORD milliseconds);
+bool BrambleStarted(const SampleInstallation& installation, DWORD milliseconds);

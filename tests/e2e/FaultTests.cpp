@@ -20,19 +20,18 @@ namespace {
 
 class FaultsSurvived : public testing::Test {
 protected:
-    Installation installation;
+    SampleInstallation installation{InstalledRelease()};
 
     // The installation folder holds exactly `expected` (and the mark of a started Bramble).
     void ExpectFolderHoldsOnly(std::vector<std::wstring> expected) {
         std::vector<std::wstring> found = FolderEntries(installation.Folder());
         std::erase(found, L"Bramble.started");
-        std::ranges::sort(found);
         std::ranges::sort(expected);
         EXPECT_EQ(found, expected) << "a file was left behind in the installation folder";
     }
     std::vector<std::wstring> AppFileNames(bool withPackVer) {
         std::vector<std::wstring> names;
-        for (const PayloadFile& file : Release()) {
+        for (const PayloadEntry& file : Release()) {
             if (file.kind == L"app" && (withPackVer || file.name != L"PackVer.dat")) {
                 names.push_back(file.name);
             }
@@ -45,7 +44,7 @@ protected:
 // file of its own in it). The release's file is written beside it, and the rename over it is
 // refused. Clicked through the window, so interactive mode has its failure run too.
 TEST_F(FaultsSurvived, DestinationThatCannotBeWrittenStopsTheWriteOutAtItsEntry) {
-    const PayloadFile& tsFetch = ReleaseFile(L"TsFetch.exe");
+    const PayloadEntry& tsFetch = ReleaseFile(L"TsFetch.exe");
     ASSERT_EQ(tsFetch.number, 110);
     const std::wstring destination = installation.Destination(tsFetch);
     RemoveTree(destination);
@@ -57,7 +56,7 @@ TEST_F(FaultsSurvived, DestinationThatCannotBeWrittenStopsTheWriteOutAtItsEntry)
 
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, M7(ERROR_ACCESS_DENIED, destination), kM8}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
-    for (const PayloadFile& file : Release()) {
+    for (const PayloadEntry& file : Release()) {
         if (file.number < 110) {
             ExpectNew(installation, file);
         } else if (file.number > 110) {
@@ -89,7 +88,7 @@ TEST_F(FaultsSurvived, PackageVersionFileHeldOpenByAnotherProgramStopsBeforeAnyC
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{M7(ERROR_SHARING_VIOLATION, packVer), kM8}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
     EXPECT_EQ(ReadFileBytes(packVer), "2.1.1\r\n");
-    for (const PayloadFile& file : Release()) {
+    for (const PayloadEntry& file : Release()) {
         if (file.name != L"PackVer.dat") {
             ExpectOld(installation, file);
         }
@@ -105,14 +104,14 @@ TEST_F(FaultsSurvived, PackageVersionFileHeldOpenByAnotherProgramStopsBeforeAnyC
 // well without a second report.
 TEST_F(FaultsSurvived, AppPathsNamingAFolderThatDoesNotExistFailsAtTheFirstEntryAndIsReportedOnce) {
     const std::wstring missingFolder = installation.Folder() + L"Gone\\";
-    installation.RegisterAs(missingFolder + L"Bramble.exe");
+    installation.Register(missingFolder + L"Bramble.exe");
     Server server(installation);
 
     const RunOutcome run = RunPackage(L"silent", false);
 
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, M7(ERROR_DIRECTORY, missingFolder + L"Bramble.exe"), kM8}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
-    for (const PayloadFile& file : Release()) {
+    for (const PayloadEntry& file : Release()) {
         ExpectOld(installation, file);
     }
     EXPECT_EQ(GetFileAttributesA(ToAnsi(missingFolder).c_str()), INVALID_FILE_ATTRIBUTES);

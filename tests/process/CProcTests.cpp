@@ -5,6 +5,7 @@
 #include "process/CProc.h"
 #include "support/Failure.h"
 #include "tests/common/ProcessFixture.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(CProcStorage, NothingCanBeReadBeforeTheFirstScan) {
 }
 
 TEST(CProcStorage, CoversIndexZeroToTheLastScansCountAndKeepsEntryOneWhenAScanFindsNothing) {
-    const std::wstring title = UniqueTitle(L"Storage");
+    const std::wstring title = UniqueName(L"Storage");
     TestWindow base(L"Bramble base");
     FixtureProcess fixture(L"titled_window.exe", L"\"" + title + L"\" 2");
     const std::vector<HWND> windows = fixture.WaitForWindows(2);
@@ -101,8 +102,8 @@ TEST(CProcStorage, CoversIndexZeroToTheLastScansCountAndKeepsEntryOneWhenAScanFi
 // --- scan -------------------------------------------------------------------------------------
 
 TEST(CProcScan, WindowsAboveTheStartWindowAreNotVisited) {
-    const std::wstring aboveTitle = UniqueTitle(L"Above");
-    const std::wstring belowTitle = UniqueTitle(L"Below");
+    const std::wstring aboveTitle = UniqueName(L"Above");
+    const std::wstring belowTitle = UniqueName(L"Below");
     TestWindow base(L"Bramble base");
     FixtureProcess above(L"titled_window.exe", L"\"" + aboveTitle + L"\"");
     FixtureProcess below(L"titled_window.exe", L"\"" + belowTitle + L"\"");
@@ -122,7 +123,7 @@ TEST(CProcScan, WindowsAboveTheStartWindowAreNotVisited) {
 }
 
 TEST(CProcScan, WithoutStartWindowTheActiveWindowsTopSiblingStartsTheScan) {
-    const std::wstring aboveTitle = UniqueTitle(L"Above");
+    const std::wstring aboveTitle = UniqueName(L"Above");
     TestWindow base(L"Bramble base");
     FixtureProcess above(L"titled_window.exe", L"\"" + aboveTitle + L"\"");
     const HWND aboveWindow = OneWindow(above);
@@ -140,7 +141,7 @@ TEST(CProcScan, WithoutStartWindowTheActiveWindowsTopSiblingStartsTheScan) {
 }
 
 TEST(CProcScan, WithoutStartWindowOrActiveWindowTheListIsEmpty) {
-    const std::wstring title = UniqueTitle(L"Lonely");
+    const std::wstring title = UniqueName(L"Lonely");
     FixtureProcess fixture(L"titled_window.exe", L"\"" + title + L"\"");
     ASSERT_EQ(fixture.WaitForWindows(1).size(), 1u);
     ASSERT_EQ(GetActiveWindow(), nullptr);
@@ -157,7 +158,7 @@ TEST(CProcScan, WithoutStartWindowOrActiveWindowTheListIsEmpty) {
 
 TEST(CProcScan, PendingWindowMessagesOfTheThreadRunDuringTheScan) {
     TestWindow base(L"Bramble base");
-    FixtureProcess fixture(L"titled_window.exe", L"\"" + UniqueTitle(L"Other") + L"\"");
+    FixtureProcess fixture(L"titled_window.exe", L"\"" + UniqueName(L"Other") + L"\"");
     ASSERT_TRUE(ArrangeZOrder({base.Handle(), OneWindow(fixture)}));
     MSG message{};
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -176,7 +177,7 @@ TEST(CProcScan, PendingWindowMessagesOfTheThreadRunDuringTheScan) {
 
 TEST(CProcScan, IconizedIsTheStateAtTheTimeOfTheScan) {
     TestWindow base(L"Bramble base");
-    FixtureProcess fixture(L"titled_window.exe", L"\"" + UniqueTitle(L"Minimised") + L"\" 1 min");
+    FixtureProcess fixture(L"titled_window.exe", L"\"" + UniqueName(L"Minimised") + L"\" 1 min");
     const HWND window = OneWindow(fixture);
     ASSERT_TRUE(ArrangeZOrder({base.Handle(), window}));
     ASSERT_TRUE(IsIconic(window));
@@ -226,7 +227,7 @@ TEST(CProcKill, TitlesMatchAsAWholeWithoutRegardToCase) {
 }
 
 TEST(CProcKill, OnlyTheUpperOfTwoWindowsWithTheSameTitleIsActedOn) {
-    const std::wstring title = UniqueTitle(L"Twin");
+    const std::wstring title = UniqueName(L"Twin");
     TestWindow base(L"Bramble base");
     FixtureProcess first(L"titled_window.exe", L"\"" + title + L"\"");
     FixtureProcess second(L"titled_window.exe", L"\"" + title + L"\"");
@@ -246,7 +247,7 @@ TEST(CProcKill, OnlyTheUpperOfTwoWindowsWithTheSameTitleIsActedOn) {
 
 TEST(CProcKill, AWindowGoneSinceTheScanIsNotActedOn) {
     TestWindow base(L"Bramble base");
-    FixtureProcess fixture(L"titled_window.exe", L"\"" + UniqueTitle(L"Closing") + L"\"");
+    FixtureProcess fixture(L"titled_window.exe", L"\"" + UniqueName(L"Closing") + L"\"");
     const HWND window = OneWindow(fixture);
     ASSERT_TRUE(ArrangeZOrder({base.Handle(), window}));
 
@@ -267,8 +268,8 @@ TEST(CProcKill, AWindowGoneSinceTheScanIsNotActedOn) {
 // --- NumFatherProc ----------------------------------------------------------------------------
 
 TEST(CProcNumFatherProc, CountsProcessesOnceAndOnlyNewOnesWithoutRefresh) {
-    const std::wstring title = UniqueTitle(L"Father");
-    const std::wstring other = UniqueTitle(L"Other");
+    const std::wstring title = UniqueName(L"Father");
+    const std::wstring other = UniqueName(L"Other");
     TestWindow base(L"Bramble base");
     FixtureProcess twoWindows(L"titled_window.exe", L"\"" + title + L"\" 2");
     FixtureProcess oneWindow(L"titled_window.exe", L"\"" + title + L"\"");

@@ -19,7 +19,7 @@
 namespace {
 
 struct Build {
-    const char* name;
+    const char* label;
     const char* executable;  // path on the build machine
     const char* payloadFolder;
     uint16_t machine;
@@ -59,7 +59,7 @@ class BuiltImage : public testing::TestWithParam<Build> {
 protected:
     void SetUp() override {
         static std::map<std::string, std::shared_ptr<PeImage>> loaded;
-        std::shared_ptr<PeImage>& image = loaded[GetParam().name];
+        std::shared_ptr<PeImage>& image = loaded[GetParam().label];
         if (!image) {
             try {
                 image = std::make_shared<PeImage>(PeImage::FromFile(OnDriveZ(GetParam().executable)));
@@ -113,20 +113,20 @@ TEST_P(BuiltImage, ImportsOnlyDllsThatWindowsAlwaysTakesFromItsSystemFolder) {
 }
 
 TEST_P(BuiltImage, CarriesEveryPayloadEntryInItalianAsItsFileAndManifestLine) {
-    const std::vector<ManifestEntry> manifest = ReadManifest(OnDriveZ(BRAMBLEUPD_PAYLOAD_MANIFEST));
+    const std::vector<PayloadEntry> manifest = ReadManifest(OnDriveZ(BRAMBLEUPD_PAYLOAD_MANIFEST));
     ASSERT_EQ(manifest.size(), 15u);
     const std::wstring folder = OnDriveZ(GetParam().payloadFolder) + L"\\";
     std::vector<uint16_t> numbers;
-    for (const ManifestEntry& entry : manifest) {
+    for (const PayloadEntry& entry : manifest) {
         const auto number = static_cast<uint16_t>(entry.number);
         SCOPED_TRACE("entry " + std::to_string(number));
         numbers.push_back(number);
-        const std::string file = ReadFileBytes(folder + entry.fileName);
-        ASSERT_FALSE(file.empty()) << ToAnsi(folder + entry.fileName);
+        const std::string file = ReadFileBytes(folder + entry.name);
+        ASSERT_FALSE(file.empty()) << ToAnsi(folder + entry.name);
         const std::string content = OnlyResource(L"CUSTOM", number, kItalian);
         EXPECT_EQ(content.size(), file.size());
-        EXPECT_TRUE(content == file) << "content differs from " << ToAnsi(entry.fileName);
-        EXPECT_EQ(StringTableEntry(Image(), number, kItalian).value_or(L"(no block)"), entry.text);
+        EXPECT_TRUE(content == file) << "content differs from " << ToAnsi(entry.name);
+        EXPECT_EQ(StringTableEntry(Image(), number, kItalian).value_or(L"(no block)"), entry.Text());
     }
     std::sort(numbers.begin(), numbers.end());
     std::vector<uint16_t> stored;
@@ -273,7 +273,6 @@ TEST_P(BuiltImage, ManifestAsksForAdministratorDpiAwarenessAndWindows7To11) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BrambleUpd, BuiltImage, testing::ValuesIn(kBuilds),
-                         [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BrambleUpd, BuiltImage, testing::ValuesIn(kBuilds), NamedByLabel());
 
 }  // namespace

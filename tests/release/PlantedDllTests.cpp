@@ -10,7 +10,6 @@
 #include "support/AnsiText.h"
 #include "support/CRegistry.h"
 #include "support/Handles.h"
-#include "tests/common/PackageManifest.h"
 #include "tests/common/ProcessWindows.h"
 #include "tests/common/TestSupport.h"
 

@@ -9,17 +9,12 @@
 #include "support/CRegistry.h"
 #include "support/Failure.h"
 #include "support/Handles.h"
+#include "tests/common/TestSupport.h"
 
 namespace {
 
 // The 32-bit view, the one the release sees; HKCU\Software is the same in both views.
 constexpr REGSAM kView32 = KEY_WOW64_32KEY;
-
-std::wstring UniqueName() {
-    static LONG counter = 0;
-    return std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount()) + L"-" +
-           std::to_wstring(InterlockedIncrement(&counter));
-}
 
 // A string's bytes as the registry keeps them, with the terminating zero.
 std::string Sz(const std::string& text) { return text + '\0'; }
@@ -208,7 +203,7 @@ std::vector<std::wstring> RawSubKeys(int32_t root, const std::wstring& path) {
 // Every test owns a key of its own under HKCU, removed again whatever the outcome.
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { key_.emplace(kHKeyCurrentUser, L"Software\\BrambleUpdTests\\" + UniqueName()); }
+    void SetUp() override { key_.emplace(kHKeyCurrentUser, L"Software\\BrambleUpdTests\\" + UniqueName(L"key")); }
     void TearDown() override {
         key_.reset();
         RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\BrambleUpdTests");  // only when no other test left one
@@ -273,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                        std::wstring(L"a\0b", 3)},
         ReadStringCase{"missing value", REG_NONE, "", L"Data", L"v", 200, L"<default>"},
         ReadStringCase{"missing key", REG_NONE, "", L"Missing", L"v", 200, L"<default>"}),
-    [](const ::testing::TestParamInfo<ReadStringCase>& info) { return std::to_string(info.index); });
+    NamedByLabel());
 
 // Windows refuses to open the path "\" (161, bad path name), which makes the one backslash the two
 // reads drop visible: relative to an opened key, "\" is that key itself for them and an error for
@@ -353,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadNumberCase{"text too long", REG_SZ, Sz("1234"), L"Data", -77},
                       ReadNumberCase{"missing value", REG_NONE, "", L"Data", -77},
                       ReadNumberCase{"missing key", REG_NONE, "", L"Missing", -77}),
-    [](const ::testing::TestParamInfo<ReadNumberCase>& info) { return std::to_string(info.index); });
+    NamedByLabel());
 
 // ---------------------------------------------------------------------------------------------
 // WriteString and WriteNumber
@@ -453,7 +448,7 @@ TEST_F(RegistryTest, EnumKeyWalksAKeyTheCallerOpened) {
 
 TEST_F(RegistryTest, EnumKeyFromBaseListsTheSectionsOfTheSettingsLocation) {
     const OwnedKey settings(kHKeyCurrentUser,
-                            L"Software\\VB and VBA Program Settings\\BrambleUpdTests-" + UniqueName());
+                            L"Software\\VB and VBA Program Settings\\" + UniqueName(L"BrambleUpdTests"));
     const std::wstring app = settings.Path().substr(settings.Path().rfind(L'\\') + 1);
     CreateRaw(kHKeyCurrentUser, settings.Sub(L"Options\\Window"));
     CreateRaw(kHKeyCurrentUser, settings.Sub(L"Options\\Paths"));
@@ -672,7 +667,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     L"Bin"},
                       EnumValueCase{"number", REG_DWORD, "\x07\x00\x00\x00", L"", L""},
                       EnumValueCase{"expandable text", REG_EXPAND_SZ, Sz("%WINDIR%"), L"", L""}),
-    [](const ::testing::TestParamInfo<EnumValueCase>& info) { return std::to_string(info.index); });
+    NamedByLabel());
 
 TEST_F(RegistryTest, EnumValueReportsEveryValueInIndexOrder) {
     SetRaw(kHKeyCurrentUser, Key().Path(), "a text", REG_SZ, Sz("C:\\Bramble"));
@@ -747,7 +742,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EnumValueStopCase{"256 data bytes do not", "b", std::string(256, 'x'), 1},
                       EnumValueStopCase{"a name of 259 characters fits", "b" + std::string(258, 'n'), "\x02", 3},
                       EnumValueStopCase{"a name of 260 characters does not", "b" + std::string(259, 'n'), "\x02", 1}),
-    [](const ::testing::TestParamInfo<EnumValueStopCase>& info) { return std::to_string(info.index); });
+    NamedByLabel());
 
 TEST_F(RegistryTest, EnumValueOfAMissingKeyReportsNothing) {
     CRegistry registry;
@@ -773,7 +768,7 @@ const std::wstring kAppPaths = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\A
 
 class MachineRegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { key_.emplace(kHKeyLocalMachine, L"SOFTWARE\\BrambleUpdTests\\" + UniqueName()); }
+    void SetUp() override { key_.emplace(kHKeyLocalMachine, L"SOFTWARE\\BrambleUpdTests\\" + UniqueName(L"key")); }
     void TearDown() override {
         key_.reset();
         RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\BrambleUpdTests", kView32, 0);
@@ -821,7 +816,7 @@ void PrintTo(const AppPathCase& c, std::ostream* os) { *os << c.label; }
 
 class AppPathTest : public ::testing::TestWithParam<AppPathCase> {
 protected:
-    void SetUp() override { exe_ = L"BrambleUpdTest-" + UniqueName() + L".exe"; }
+    void SetUp() override { exe_ = UniqueName(L"BrambleUpdTest") + L".exe"; }
     void TearDown() override { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, ToAnsi(kAppPaths + exe_).c_str(), kView32, 0); }
     std::wstring exe_;
 };
@@ -849,6 +844,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, AppPathTest,
                                            AppPathCase{"200 characters", 200, false},
                                            AppPathCase{"no default value", -1, false},
                                            AppPathCase{"no key", -2, false}),
-                         [](const ::testing::TestParamInfo<AppPathCase>& info) { return std::to_string(info.index); });
+                         NamedByLabel());
 
 }  // namespace

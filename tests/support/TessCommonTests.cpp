@@ -10,6 +10,7 @@ namespace {
 // --- PathInfo ---------------------------------------------------------------------------------
 
 struct PathCase {
+    const char* label;
     std::wstring path;
     std::wstring fileName, extension, baseName, folder;
 };
@@ -29,32 +30,33 @@ TEST_P(PathInfoTest, GivesEachComponentWithoutAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, PathInfoTest,
-    ::testing::Values(PathCase{L"C:\\Program Files\\Bramble\\Bramble.exe", L"Bramble.exe", L"exe", L"Bramble",
+    ::testing::Values(PathCase{"full path", L"C:\\Program Files\\Bramble\\Bramble.exe", L"Bramble.exe", L"exe",
+                               L"Bramble", L"C:\\Program Files\\Bramble"},
+                      PathCase{"file name only", L"Bramble.exe", L"Bramble.exe", L"exe", L"Bramble", L""},
+                      PathCase{"folder with its backslash", L"C:\\Program Files\\Bramble\\", L"", L"", L"",
                                L"C:\\Program Files\\Bramble"},
-                      PathCase{L"Bramble.exe", L"Bramble.exe", L"exe", L"Bramble", L""},
-                      PathCase{L"C:\\Program Files\\Bramble\\", L"", L"", L"", L"C:\\Program Files\\Bramble"},
-                      PathCase{L"C:\\Bramble", L"Bramble", L"", L"Bramble", L"C:"},
-                      PathCase{L"C:\\", L"", L"", L"", L"C:"},
-                      PathCase{L"\\Bramble.exe", L"Bramble.exe", L"exe", L"Bramble", L"\\"},
-                      PathCase{L"C:\\a\\b.tar.gz", L"b.tar.gz", L"gz", L"b.tar", L"C:\\a"},
-                      PathCase{L"C:\\a\\file.", L"file.", L"", L"file.", L"C:\\a"},
-                      PathCase{L"C:\\a.b\\c", L"c", L"", L"c", L"C:\\a.b"},
-                      PathCase{L"C:\\x\\Bramble.exe /s", L"Bramble.exe /s", L"exe /s", L"Bramble", L"C:\\x"},
-                      PathCase{L"", L"", L"", L"", L""}, PathCase{L"   ", L"", L"", L"", L""}));
+                      PathCase{"name without extension", L"C:\\Bramble", L"Bramble", L"", L"Bramble", L"C:"},
+                      PathCase{"drive root", L"C:\\", L"", L"", L"", L"C:"},
+                      PathCase{"root of the current drive", L"\\Bramble.exe", L"Bramble.exe", L"exe", L"Bramble",
+                               L"\\"},
+                      PathCase{"two extensions", L"C:\\a\\b.tar.gz", L"b.tar.gz", L"gz", L"b.tar", L"C:\\a"},
+                      PathCase{"trailing dot", L"C:\\a\\file.", L"file.", L"", L"file.", L"C:\\a"},
+                      PathCase{"dot in the folder only", L"C:\\a.b\\c", L"c", L"", L"c", L"C:\\a.b"},
+                      PathCase{"arguments after the name", L"C:\\x\\Bramble.exe /s", L"Bramble.exe /s", L"exe /s",
+                               L"Bramble", L"C:\\x"},
+                      PathCase{"empty", L"", L"", L"", L"", L""}, PathCase{"blanks only", L"   ", L"", L"", L"", L""}),
+    NamedByLabel());
 
-INSTANTIATE_TEST_SUITE_P(Details, PathInfoTest,
-                         ::testing::Values(
-                             // blanks around the text go, tabs stay
-                             PathCase{L"  C:\\x\\a.b  ", L"a.b", L"b", L"a", L"C:\\x"},
-                             PathCase{L"\tC:\\x\\a.b\t", L"a.b\t", L"b\t", L"a", L"\tC:\\x"},
-                             // a leading-dot name is all extension
-                             PathCase{L"C:\\x\\.cfg", L".cfg", L"cfg", L"", L"C:\\x"},
-                             // quotation marks are kept where they stand
-                             PathCase{L"\"C:\\Program Files\\Bramble\\Bramble.exe\"", L"Bramble.exe\"", L"exe\"",
-                                      L"Bramble", L"\"C:\\Program Files\\Bramble"},
-                             // only the backslash separates folders
-                             PathCase{L"C:/x/a.b", L"C:/x/a.b", L"b", L"C:/x/a", L""},
-                             PathCase{L"C:\\x\\\\", L"", L"", L"", L"C:\\x\\"}));
+INSTANTIATE_TEST_SUITE_P(
+    Details, PathInfoTest,
+    ::testing::Values(PathCase{"blanks around go", L"  C:\\x\\a.b  ", L"a.b", L"b", L"a", L"C:\\x"},
+                      PathCase{"tabs around stay", L"\tC:\\x\\a.b\t", L"a.b\t", L"b\t", L"a", L"\tC:\\x"},
+                      PathCase{"leading dot name is all extension", L"C:\\x\\.cfg", L".cfg", L"cfg", L"", L"C:\\x"},
+                      PathCase{"quotation marks kept where they stand", L"\"C:\\Program Files\\Bramble\\Bramble.exe\"",
+                               L"Bramble.exe\"", L"exe\"", L"Bramble", L"\"C:\\Program Files\\Bramble"},
+                      PathCase{"only the backslash separates folders", L"C:/x/a.b", L"C:/x/a.b", L"b", L"C:/x/a", L""},
+                      PathCase{"two backslashes at the end", L"C:\\x\\\\", L"", L"", L"", L"C:\\x\\"}),
+    NamedByLabel());
 
 TEST(PathInfo, UnknownSelectorIsRefusedWithACriticalBox) {
     for (const int32_t selector : {5, -1, 99}) {
