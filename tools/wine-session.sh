@@ -24,13 +24,14 @@ wine_session_start() {
     done
     mkdir -p "$WINEPREFIX"
     "$WINESERVER" -p >/dev/null 2>&1
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
-    else
-        # Bring up Wine's own services now: started by the first test program, they would inherit
-        # its output pipe and keep ctest waiting for it to close.
-        /usr/lib/wine/wine64 cmd.exe /c exit >/dev/null 2>&1
-    fi
+    # Bring up the prefix and Wine's own services now, with a program that does nothing: started by
+    # the first test program, they would inherit its output pipe and keep ctest waiting for it to
+    # close. A new prefix is set up by Wine itself before that program runs. No wineboot of our own:
+    # it starts services.exe unconditionally, and a second one answering the same service-control
+    # pipe makes every service start time out (10 s) when the service reports to the other one. The
+    # desktop (explorer.exe /desktop) starts RpcSs each time it comes up, so a program that starts
+    # the desktop anew waits those 10 s before it can show a window.
+    /usr/lib/wine/wine64 cmd.exe /c exit >/dev/null 2>&1
     # A 64-bit prefix without Wine's 32-bit part has no SysWOW64, the system folder of the 32-bit
     # release on 64-bit Windows, which the 64-bit twin writes to as well.
     mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"

@@ -25,8 +25,10 @@ public:
     bool IsRunning() const { return !WaitForExit(0); }
     DWORD ExitCode() const;
     // Its visible top-level windows, waiting up to `milliseconds` until there are at least
-    // `count`; fewer when it does not get there in time.
-    std::vector<HWND> WaitForWindows(size_t count, DWORD milliseconds = 10000) const;
+    // `count`; fewer when it does not get there in time. A program that brings the desktop up
+    // (explorer.exe /desktop, after the last one closed) may wait up to 10 s for it before its
+    // first window, and a busy machine adds to that: hence a minute.
+    std::vector<HWND> WaitForWindows(size_t count, DWORD milliseconds = 60000) const;
 
 private:
     UniqueKernelHandle process_;
