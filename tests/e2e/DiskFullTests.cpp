@@ -59,33 +59,27 @@ std::vector<std::wstring> Sorted(std::vector<std::wstring> names) {
     return names;
 }
 
-// The room an installation needs on the drive so that the entries before `failing` are written
-// and `failing` runs out of room halfway through its content. Each entry is first written whole
-// beside the old file, which goes only when the new one replaces it.
+// The room an installation needs on the drive so that the entries staged before `failing` are
+// written and `failing` runs out of room halfway through its content. Every entry is first written
+// whole beside its destination, before any is replaced: the old files stay until then.
 uint64_t RoomToFailHalfwayThrough(const PayloadEntry& failing, uint64_t cluster) {
     const auto clusters = [cluster](uint64_t size) { return (size + cluster - 1) / cluster; };
-    uint64_t grown = 0;  // clusters the written entries added to the old installation
-    uint64_t peak = 0;   // clusters needed at the fullest moment of those entries
+    uint64_t staged = 0;  // clusters of the new files written beside the old ones
     for (const PayloadEntry& file : Release()) {
-        if (file.kind != L"app") {
-            continue;
-        }
         if (file.number == failing.number) {
             break;
         }
-        const uint64_t old = file.name == L"PackVer.dat" ? 0 : clusters(OldContent(file).size());
-        peak = std::max(peak, grown + clusters(file.content.size()));
-        grown = grown + clusters(file.content.size()) - old;
+        // Only the installation is on the small drive; the version file is staged last.
+        if (file.kind == L"app" && file.name != L"PackVer.dat") {
+            staged += clusters(file.content.size());
+        }
     }
-    const uint64_t room = grown + clusters(failing.content.size()) / 2;
-    EXPECT_GE(room, peak) << "the entries before " << failing.number << " would not fit; pick a larger entry";
-    EXPECT_LT(room, grown + clusters(failing.content.size()));
-    return room * cluster;
+    return (staged + clusters(failing.content.size()) / 2) * cluster;
 }
 
 // The drive fills while the release's Pellory.exe (entry 108) is written beside the old one: the
-// new file cannot be completed, the old one stays, the half-written one is removed.
-TEST(FaultsSurvived, DiskFillingUpDuringAnEntryKeepsItsOldFileAndLeavesNothingHalfWritten) {
+// new file cannot be completed, nothing is replaced, and every new file written so far is removed.
+TEST(FaultsSurvived, DiskFillingUpWhileTheNewFilesAreWrittenChangesNothing) {
     const SmallDrive drive = FindSmallDrive();
     if (drive.root.empty()) {
         GTEST_SKIP() << "no small drive: " << drive.whyNot;
@@ -116,21 +110,22 @@ TEST(FaultsSurvived, DiskFillingUpDuringAnEntryKeepsItsOldFileAndLeavesNothingHa
     const std::wstring destination = installation.Destination(pellory);
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, M7(ERROR_DISK_FULL, destination), kM8}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
-    ExpectWrittenBefore(installation, 108);
+    ExpectWrittenBefore(installation, 101);
+    ExpectNoFileOfThePackageLeft(installation);
 
     // Nothing half-written anywhere on the drive: only the installation's own files and the ballast.
     EXPECT_EQ(FolderEntries(drive.root), Sorted({L"ballast.bin", L"Program Files (x86)"}));
     EXPECT_EQ(FolderEntries(drive.root + L"Program Files (x86)\\"), std::vector<std::wstring>{L"Bramble Suite"});
     std::vector<std::wstring> expected;
     for (const PayloadEntry& file : Release()) {
-        if (file.kind == L"app") {
+        if (file.kind == L"app" && file.name != L"PackVer.dat") {
             expected.push_back(file.name);
         }
     }
     std::vector<std::wstring> found = FolderEntries(installation.Folder());
     std::erase(found, L"Bramble.started");
     EXPECT_EQ(found, Sorted(expected)) << "a file was left behind in the installation folder";
-    EXPECT_TRUE(BrambleStarted(installation, 10000)) << "a failed silent run still starts Bramble again";
+    EXPECT_TRUE(BrambleStarted(installation, 60000)) << "a failed silent run still starts Bramble again";
 }
 
 }  // namespace

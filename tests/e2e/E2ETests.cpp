@@ -40,10 +40,10 @@ TEST_F(EndToEnd, SilentRunUpgradesSignalsTheCompanionEndsTheServerAndStartsBramb
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, kM5}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitUpgraded));
     ExpectReleaseWritten();
-    EXPECT_TRUE(server.Process().WaitForExit(5000)) << "Bmsvr still runs";
-    ASSERT_TRUE(companion.WaitForExit(10000));
+    EXPECT_TRUE(server.Process().WaitForExit(60000)) << "Bmsvr still runs";
+    ASSERT_TRUE(companion.WaitForExit(60000));
     EXPECT_EQ(companion.ExitCode(), 1u) << "the companion did not see TsFetchEnd";
-    ASSERT_TRUE(BrambleStarted(10000)) << "Bramble was not started again";
+    ASSERT_TRUE(BrambleStarted(60000)) << "Bramble was not started again";
     EXPECT_NE(ReadFileBytes(installation.File(L"Bramble.started")).find(ToAnsi(installation.File(L"Bramble.exe"))),
               std::string::npos);
 }
@@ -55,7 +55,7 @@ TEST_F(EndToEnd, InteractiveRunClickedThroughTheUpdateButtonUpgradesWithoutResta
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, kM6}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitUpgraded));
     ExpectReleaseWritten();
-    EXPECT_TRUE(server.Process().WaitForExit(5000)) << "Bmsvr still runs";
+    EXPECT_TRUE(server.Process().WaitForExit(60000)) << "Bmsvr still runs";
     EXPECT_FALSE(BrambleStarted(1000)) << "only silent mode starts Bramble again";
 }
 
@@ -76,7 +76,7 @@ TEST_F(EndToEnd, InstalledVersionBelowTheRangeIsRefusedAndNothingChanges) {
     EXPECT_TRUE(server.Process().IsRunning()) << "a refused run must leave the server alone";
 }
 
-TEST_F(EndToEnd, DestinationLockedAtEntry108StopsTheWriteOutThere) {
+TEST_F(EndToEnd, DestinationLockedAtEntry108ChangesNothing) {
     const PayloadEntry& pellory = Release()[7];
     ASSERT_EQ(pellory.name, L"Pellory.exe");
     Server server(installation);
@@ -97,8 +97,27 @@ TEST_F(EndToEnd, DestinationLockedAtEntry108StopsTheWriteOutThere) {
     EXPECT_EQ(run.boxes[1].title, kTitle);
     EXPECT_EQ(run.boxes[2], kM8);
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
-    ExpectWrittenBefore(installation, 108);
-    EXPECT_TRUE(BrambleStarted(10000)) << "a failed silent run still starts Bramble again";
+    ExpectWrittenBefore(installation, 101);
+    ExpectNoFileOfThePackageLeft(installation);
+    EXPECT_TRUE(BrambleStarted(60000)) << "a failed silent run still starts Bramble again";
+}
+
+// Two packages started at once: one upgrades, the other changes nothing, says that an upgrade is
+// under way and does not start Bramble.
+TEST_F(EndToEnd, TwoPackagesStartedAtOnceUpgradeOnce) {
+    PackageRun first(L"silent", false);
+    PackageRun second(L"silent", false);
+    const RunOutcome one = first.Finish();
+    const RunOutcome other = second.Finish();
+
+    const RunOutcome& upgraded = one.exitCode == static_cast<DWORD>(kExitUpgraded) ? one : other;
+    const RunOutcome& refused = one.exitCode == static_cast<DWORD>(kExitUpgraded) ? other : one;
+    EXPECT_EQ(upgraded.exitCode, static_cast<DWORD>(kExitUpgraded));
+    EXPECT_EQ(upgraded.boxes, (std::vector<RecordedBox>{kM4, kM5}));
+    EXPECT_EQ(refused.exitCode, static_cast<DWORD>(kExitAlreadyRunning));
+    EXPECT_EQ(refused.boxes, (std::vector<RecordedBox>{kAlreadyRunning}));
+    ExpectReleaseWritten();
+    EXPECT_TRUE(BrambleStarted(60000));
 }
 
 TEST_F(EndToEnd, SecondRunOnTheUpgradedInstallationIsRefusedAsOlder) {

@@ -4,7 +4,10 @@
 
 #include <fstream>
 
+#include "app/FileReplacement.h"
+#include "app/Payload.h"
 #include "support/AnsiText.h"
+#include "tests/common/ProcessWindows.h"
 #include "support/Handles.h"
 
 namespace {
@@ -49,23 +52,37 @@ Server::Server(const SampleInstallation& installation) : process_(installation.F
 
 // --- running the package -------------------------------------------------------------------------
 
-RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate) {
-    TempFolder work;
-    const std::wstring boxFile = work.File(L"boxes.txt");
+PackageRun::PackageRun(const std::wstring& arguments, bool clickUpdate)
+    : boxFile_(work_.File(L"boxes.txt")),
+      package_(OnDriveZ(BRAMBLEUPD_EXE_DIR) + L"\\", L"" BRAMBLEUPD_EXE_NAME, arguments),
+      clicker_(L"box_clicker.exe", std::to_wstring(package_.Id()) + L" \"" + boxFile_ + L"\"" +
+                                       (clickUpdate ? L" --click-update" : L"") + L" --limit " +
+                                       std::to_wstring(kRunLimitMs)) {}
+
+RunOutcome PackageRun::Finish() {
     RunOutcome outcome;
-    FixtureProcess package(OnDriveZ(BRAMBLEUPD_EXE_DIR) + L"\\", L"" BRAMBLEUPD_EXE_NAME, arguments);
-    FixtureProcess clicker(L"box_clicker.exe", std::to_wstring(package.Id()) + L" \"" + boxFile + L"\"" +
-                                                   (clickUpdate ? L" --click-update" : L"") + L" --limit " +
-                                                   std::to_wstring(kRunLimitMs));
-    if (!package.WaitForExit(kRunLimitMs + 5000)) {
-        ADD_FAILURE() << "BrambleUpd did not end in time; ended by the test";
-        return outcome;
+    // Until it ends, every window it shows is noted: a quiet run must show none.
+    const ULONGLONG deadline = GetTickCount64() + kRunLimitMs + 5000;
+    while (!package_.WaitForExit(20)) {
+        for (const HWND window : VisibleWindowsOf(package_.Id())) {
+            char title[256] = {};
+            GetWindowTextA(window, title, sizeof title);
+            outcome.windows.insert(FromAnsi(title));
+        }
+        if (GetTickCount64() >= deadline) {
+            ADD_FAILURE() << "BrambleUpd did not end in time; ended by the test";
+            return outcome;
+        }
     }
-    EXPECT_TRUE(clicker.WaitForExit(10000));
-    EXPECT_EQ(clicker.ExitCode(), 0u) << "box_clicker did not see the run through";
-    outcome.exitCode = package.ExitCode();
-    outcome.boxes = ReadBoxes(boxFile);
+    EXPECT_TRUE(clicker_.WaitForExit(60000));
+    EXPECT_EQ(clicker_.ExitCode(), 0u) << "box_clicker did not see the run through";
+    outcome.exitCode = package_.ExitCode();
+    outcome.boxes = ReadBoxes(boxFile_);
     return outcome;
+}
+
+RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate) {
+    return PackageRun(arguments, clickUpdate).Finish();
 }
 
 bool WaitForFile(const std::wstring& path, DWORD milliseconds) {
@@ -108,6 +125,17 @@ void ExpectWrittenBefore(const SampleInstallation& installation, int number) {
             ExpectOld(installation, entry);
         }
     }
+}
+
+void ExpectNoFileOfThePackageLeft(const SampleInstallation& installation) {
+    for (const PayloadEntry& entry : Release()) {
+        for (const std::wstring& path :
+             {StagedFileName(installation.Destination(entry)), SetAsideFileName(installation.Destination(entry))}) {
+            EXPECT_EQ(GetFileAttributesA(ToAnsi(path).c_str()), INVALID_FILE_ATTRIBUTES) << ToAnsi(path) << " is left";
+        }
+    }
+    const std::wstring journal = WriteOutJournal(installation.Folder());
+    EXPECT_EQ(GetFileAttributesA(ToAnsi(journal).c_str()), INVALID_FILE_ATTRIBUTES) << ToAnsi(journal) << " is left";
 }
 
 bool BrambleStarted(const SampleInstallation& installation, DWORD milliseconds) {

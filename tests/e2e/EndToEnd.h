@@ -3,6 +3,7 @@
 // a run of the built package with box_clicker acknowledging and recording its boxes, and the checks
 // of what a run wrote.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,24 @@ private:
 struct RunOutcome {
     std::vector<RecordedBox> boxes;
     DWORD exitCode = STILL_ACTIVE;
+    std::set<std::wstring> windows;  // the titles of the visible windows it showed, boxes included
 };
 
-// Runs BrambleUpd.exe with `arguments`, box_clicker acknowledging its boxes (and, when asked,
-// clicking the update button first). A run that does not end in time is ended by the test.
+// BrambleUpd.exe started with `arguments`, box_clicker acknowledging its boxes (and, when asked,
+// clicking the update button first). Several can run at once.
+class PackageRun {
+public:
+    PackageRun(const std::wstring& arguments, bool clickUpdate);
+    // Waits for the end of the run; one that does not end in time is ended by the test.
+    RunOutcome Finish();
+
+private:
+    TempFolder work_;
+    std::wstring boxFile_;
+    FixtureProcess package_;
+    FixtureProcess clicker_;
+};
+
 RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate);
 
 // True when `path` can be read within `milliseconds`: it is there, and no program holds it open
@@ -59,5 +74,7 @@ void ExpectNew(const SampleInstallation& installation, const PayloadEntry& entry
 void ExpectOld(const SampleInstallation& installation, const PayloadEntry& entry);
 // Entries before `number` new, the others old.
 void ExpectWrittenBefore(const SampleInstallation& installation, int number);
+// No staged or set-aside file of a write-out beside any destination, and no journal.
+void ExpectNoFileOfThePackageLeft(const SampleInstallation& installation);
 // The mark the sample Bramble leaves in its folder when it is started.
 bool BrambleStarted(const SampleInstallation& installation, DWORD milliseconds);

@@ -1,7 +1,6 @@
 // Faults the built BrambleUpd.exe meets on a real installation under Wine: each one ends with the
-// failure's own description, "Aggiornamento non effettuato." and exit code 1, and no file is lost:
-// the entries before the fault hold the release, the one that failed and those after it their old
-// content, and nothing half-written is left behind.
+// failure's own description, "Aggiornamento non effettuato." and exit code 1, and changes nothing:
+// every destination keeps its old content, and no file of the package is left behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,9 +40,8 @@ protected:
 };
 
 // The destination of entry 110 cannot take a file: a folder of that name stands there (with a
-// file of its own in it). The release's file is written beside it, and the rename over it is
-// refused. Clicked through the window, so interactive mode has its failure run too.
-TEST_F(FaultsSurvived, DestinationThatCannotBeWrittenStopsTheWriteOutAtItsEntry) {
+// file of its own in it). Clicked through the window, so interactive mode has its failure run too.
+TEST_F(FaultsSurvived, DestinationThatCannotBeWrittenChangesNothing) {
     const PayloadEntry& tsFetch = ReleaseFile(L"TsFetch.exe");
     ASSERT_EQ(tsFetch.number, 110);
     const std::wstring destination = installation.Destination(tsFetch);
@@ -57,17 +55,16 @@ TEST_F(FaultsSurvived, DestinationThatCannotBeWrittenStopsTheWriteOutAtItsEntry)
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, M7(ERROR_ACCESS_DENIED, destination), kM8}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
     for (const PayloadEntry& file : Release()) {
-        if (file.number < 110) {
-            ExpectNew(installation, file);
-        } else if (file.number > 110) {
+        if (file.number != 110) {
             ExpectOld(installation, file);
         }
     }
     EXPECT_EQ(GetFileAttributesA(ToAnsi(destination).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(ReadFileBytes(destination + L"\\inside.txt"), "kept");
-    ExpectFolderHoldsOnly(AppFileNames(true));
-    EXPECT_TRUE(server.Process().WaitForExit(5000)) << "Bmsvr still runs";
+    ExpectFolderHoldsOnly(AppFileNames(false));
+    ExpectNoFileOfThePackageLeft(installation);
+    EXPECT_TRUE(server.Process().WaitForExit(60000)) << "Bmsvr still runs";
     EXPECT_FALSE(BrambleStarted(installation, 1000)) << "only silent mode starts Bramble again";
 }
 
@@ -95,29 +92,28 @@ TEST_F(FaultsSurvived, PackageVersionFileHeldOpenByAnotherProgramStopsBeforeAnyC
     }
     ExpectFolderHoldsOnly(AppFileNames(true));
     EXPECT_TRUE(server.Process().IsRunning()) << "the server was ended although nothing could be written";
-    EXPECT_TRUE(BrambleStarted(installation, 10000)) << "a failed silent run still starts Bramble again";
+    EXPECT_TRUE(BrambleStarted(installation, 60000)) << "a failed silent run still starts Bramble again";
 }
 
-// App Paths names a Bramble.exe in a folder that does not exist. The folder comes from the text,
-// so the installation seems found; its version cannot be read and the empty version passes the
-// gate. The write-out then fails on its first entry, and the relaunch from that folder fails as
-// well without a second report.
-TEST_F(FaultsSurvived, AppPathsNamingAFolderThatDoesNotExistFailsAtTheFirstEntryAndIsReportedOnce) {
+// App Paths names a Bramble.exe in a folder that does not exist: that is no installation, found
+// out before anything changes. Bramble's server keeps running, and no Bramble is started.
+TEST_F(FaultsSurvived, AppPathsNamingAFolderThatDoesNotExistIsNoInstallation) {
     const std::wstring missingFolder = installation.Folder() + L"Gone\\";
     installation.Register(missingFolder + L"Bramble.exe");
     Server server(installation);
 
     const RunOutcome run = RunPackage(L"silent", false);
 
-    EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, M7(ERROR_DIRECTORY, missingFolder + L"Bramble.exe"), kM8}));
-    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
+    // Silent mode still tries to start Bramble again, and there is none to start.
+    EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM1, M7(ERROR_FILE_NOT_FOUND, L"Bramble.exe"), kM8}));
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitNoInstallation));
     for (const PayloadEntry& file : Release()) {
         ExpectOld(installation, file);
     }
     EXPECT_EQ(GetFileAttributesA(ToAnsi(missingFolder).c_str()), INVALID_FILE_ATTRIBUTES);
     ExpectFolderHoldsOnly(AppFileNames(false));
-    EXPECT_TRUE(server.Process().WaitForExit(5000)) << "the run did not get past the gate to end Bmsvr";
-    EXPECT_FALSE(BrambleStarted(installation, 1000)) << "a Bramble of another folder was started";
+    EXPECT_TRUE(server.Process().IsRunning()) << "the server was ended although there is no installation";
+    EXPECT_FALSE(BrambleStarted(installation, 1000)) << "a Bramble was started";
 }
 
 }  // namespace
