@@ -81,12 +81,19 @@ std::string ReadWhole(const std::wstring& path) {
     return text;
 }
 
-// A file another program holds open without letting others delete or rename it cannot be
-// replaced: find that out before anything is replaced rather than in the middle.
+// A file another program holds open without letting others change it, or a program that is running
+// (Windows keeps its file from being written or replaced), cannot be replaced: find that out before
+// anything is replaced rather than in the middle. A read-only file refuses to be opened for
+// writing; for it, only the right to rename and delete is tried.
 void CheckReplaceable(const std::wstring& destination) {
-    const UniqueFile probe(CreateFileA(ToAnsi(destination).c_str(), DELETE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::string path = ToAnsi(destination);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    UniqueFile probe(CreateFileA(path.c_str(), DELETE | FILE_WRITE_DATA, share, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe && GetLastError() == ERROR_ACCESS_DENIED &&
+        (GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0) {
+        probe.Reset(CreateFileA(path.c_str(), DELETE, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
     if (!probe) {
         throw Failure::FromLastError(destination);
     }

@@ -102,18 +102,7 @@ public:
             replacement.Stage(path, std::as_bytes(std::span(content)));
         }
     }
-    // Every file of the folder: name, the attributes that matter, and content.
-    std::vector<std::string> Snapshot() const {
-        std::vector<std::string> files;
-        for (const std::wstring& name : FolderEntries(folder_.Path())) {
-            const DWORD attributes = GetFileAttributesA(ToAnsi(File(name)).c_str()) &
-                                     (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-            const std::string content = ReadFileBytes(File(name));
-            files.push_back(ToAnsi(name) + " attributes " + std::to_string(attributes) + ", " +
-                            std::to_string(content.size()) + " bytes: " + content.substr(0, 20));
-        }
-        return files;
-    }
+    std::vector<std::string> Snapshot() const { return FolderSnapshot(folder_.Path()); }
 
 private:
     TempFolder folder_;

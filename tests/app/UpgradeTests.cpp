@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "app/FMain.h"
@@ -521,6 +522,69 @@ TEST_F(Upgrade, LockedDestinationStopsTheWriteOutThere) {
         }
     }
     EXPECT_EQ(ReadFileBytes(installation.File(L"PackVer.dat")), "2.1.1");
+}
+
+// A failure at any entry of the write-out changes nothing: every destination of the installation is
+// byte for byte and attribute for attribute as before, "Aggiornamento non effettuato." is true,
+// and a second run succeeds once the cause is gone.
+TEST_F(Upgrade, AFailureAtAnyEntryChangesNothingAndTheNextRunSucceeds) {
+    struct Case {
+        const char* label;
+        const wchar_t* held;  // held open by another program, which lets others read it only
+    };
+    for (const Case& c : {Case{"first entry", L"Bramble.exe"}, Case{"the version file, entry 105", L"PackVer.dat"},
+                          Case{"entry 108", L"Pellory.exe"}, Case{"last entry", L"Bramble.hlp"}}) {
+        SetPackVer("2.1.1");
+        for (const PayloadEntry& entry : CarriedPackage()) {
+            if (entry.kind == L"app" && entry.name != L"PackVer.dat") {
+                WriteFileBytes(installation.Destination(entry), "old " + ToAnsi(entry.name));
+            }
+        }
+        SetFileAttributesA(ToAnsi(installation.File(L"Bramble.hlp")).c_str(), FILE_ATTRIBUTE_READONLY);
+        const std::vector<std::string> before = FolderSnapshot(installation.Folder());
+        const std::wstring held = installation.File(c.held);
+        RunResult run;
+        {
+            const UniqueFile holder(
+                CreateFileA(ToAnsi(held).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(holder) << c.label;
+            run = RunProcedure(false);
+        }
+        ASSERT_EQ(run.boxes.size(), 3u) << c.label;
+        EXPECT_EQ(run.boxes[0], kM4);
+        EXPECT_NE(run.boxes[1].text.find(held), std::wstring::npos) << c.label << ": " << ToAnsi(run.boxes[1].text);
+        EXPECT_EQ(run.boxes[2], kM8);
+        EXPECT_EQ(run.exitCode, kExitFailed) << c.label;
+        EXPECT_EQ(FolderSnapshot(installation.Folder()), before) << c.label;
+
+        const RunResult second = RunProcedure(false);
+        EXPECT_EQ(second.boxes, (std::vector<RecordedBox>{kM4, kM6})) << c.label;
+        ExpectPackageWritten();
+    }
+}
+
+// Bramble's server, started just after the attempts to end it, holds its program when the new
+// files are written: the run fails and changes nothing.
+TEST(UpgradeOfAnInstalledRelease, AServerStartedAfterTheTerminationAttemptsChangesNothing) {
+    const SampleInstallation installation({L"", true});
+    const std::vector<std::string> before = FolderSnapshot(installation.Folder());
+    std::optional<FixtureProcess> server;
+    const ScopedSleepSeam pauses([&](int32_t milliseconds) {
+        if (milliseconds == 2000 && !server) {  // the pause after the attempts, before the write-out
+            server.emplace(installation.Folder(), L"BmSvr.exe", L"");
+            EXPECT_EQ(server->WaitForWindows(1, 60000).size(), 1u) << "the sample server shows no window";
+        }
+    });
+    RecordingHost host;
+    const int exitCode = RunUpgradeProcedure(host, UpgradeOptions{false, true});
+
+    ASSERT_EQ(host.boxes.size(), 3u);
+    EXPECT_EQ(host.boxes[0], kM4);
+    EXPECT_NE(host.boxes[1].text.find(installation.File(L"BmSvr.exe")), std::wstring::npos)
+        << ToAnsi(host.boxes[1].text);
+    EXPECT_EQ(host.boxes[2], kM8);
+    EXPECT_EQ(exitCode, kExitFailed);
+    EXPECT_EQ(FolderSnapshot(installation.Folder()), before);
 }
 
 // A run cut off between two replacements (power loss, the process killed) is put right by the

@@ -57,6 +57,28 @@ std::wstring OnDriveZ(const std::string& path) {
     return result;
 }
 
+std::vector<std::string> FolderSnapshot(const std::wstring& folder) {
+    std::vector<std::string> files;
+    for (const std::wstring& name : FolderEntries(folder)) {
+        const std::string path = ToAnsi(folder + name);
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            files.push_back(ToAnsi(name) + "\\");
+            continue;
+        }
+        const std::string content = ReadFileBytes(folder + name);
+        uint64_t digest = 14695981039346656037ull;  // FNV-1a
+        for (const unsigned char c : content) {
+            digest = (digest ^ c) * 1099511628211ull;
+        }
+        files.push_back(
+            ToAnsi(name) + " attributes " +
+            std::to_string(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) +
+            ", " + std::to_string(content.size()) + " bytes, digest " + std::to_string(digest));
+    }
+    return files;
+}
+
 std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAA entry{};

@@ -51,6 +51,10 @@ std::wstring OnDriveZ(const std::string& path);
 
 // The names of the files and folders directly in `folder` (with its trailing backslash), sorted.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+// Every file directly in `folder` (with its trailing backslash), one line each: its name, the
+// read-only, hidden and system attributes, its size and a digest of its content. Two equal
+// snapshots mean the same files byte for byte, attributes included.
+std::vector<std::string> FolderSnapshot(const std::wstring& folder);
 
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
