@@ -6,8 +6,8 @@
 
 namespace {
 
-// Takes one switch (without its "/") into `options`.
-void TakeSwitch(const std::wstring& word, CommandLineOptions& options) {
+// Takes one switch (without its "/") into `options`; what is wrong with it, or "".
+std::wstring TakeSwitch(const std::wstring& word, CommandLineOptions& options) {
     const size_t equals = word.find(L'=');
     const std::wstring name = LowerCase(word.substr(0, equals));
     if (name == L"log") {
@@ -16,27 +16,26 @@ void TakeSwitch(const std::wstring& word, CommandLineOptions& options) {
             file = file.substr(1, file.size() - 2);
         }
         if (TrimBlanks(file).empty()) {
-            options.error = L"/log needs a file name: /log=<file>";
-            return;
+            return L"/log needs a file name: /log=<file>";
         }
         options.logFile = file;
-        return;
+        return {};
     }
     if (equals == std::wstring::npos) {
         if (name == L"quiet") {
             options.quiet = true;
-            return;
+            return {};
         }
         if (name == L"norestart") {
             options.noRestart = true;
-            return;
+            return {};
         }
         if (name == L"?" || name == L"help") {
             options.help = true;
-            return;
+            return {};
         }
     }
-    options.error = L"Unknown switch /" + word;
+    return L"Unknown switch /" + word;
 }
 
 }  // namespace
@@ -59,8 +58,10 @@ CommandLineOptions ParseCommandLine(const std::wstring& commandLine) {
             ++end;
         }
         const std::wstring word = commandLine.substr(at + 1, end - at - 1);
+        // Every switch is taken, so that a log asked for tells what was wrong with the others.
+        const std::wstring wrong = TakeSwitch(word, options);
         if (options.error.empty()) {
-            TakeSwitch(word, options);
+            options.error = wrong;
         }
         at = end;
     }

@@ -26,8 +26,8 @@ bool IsElevated(HANDLE process) {
            elevation.TokenIsElevated != 0;
 }
 
-// Starts `commandLine` as a child of the shell's process (its rights) or of this one.
-void Start(const std::wstring& application, std::string commandLine, const std::wstring& folder, StartRoute route,
+// Starts `commandLine` as a child of the process `parentId` (with its rights), or of this one for 0.
+void Start(const std::wstring& application, std::string commandLine, const std::wstring& folder, DWORD parentId,
            const std::wstring& subject) {
     STARTUPINFOEXA startup{};
     startup.StartupInfo.cb = sizeof startup.StartupInfo;
@@ -36,8 +36,9 @@ void Start(const std::wstring& application, std::string commandLine, const std::
     DWORD flags = 0;
     UniqueKernelHandle shell;
     std::vector<char> attributes;
-    if (route == StartRoute::ThroughShell) {
-        shell.Reset(OpenProcess(PROCESS_CREATE_PROCESS, FALSE, ShellProcessId()));
+    HANDLE parent = nullptr;  // the attribute list points at this until the process is created
+    if (parentId != 0) {
+        shell.Reset(OpenProcess(PROCESS_CREATE_PROCESS, FALSE, parentId));
         if (!shell) {
             throw Failure::FromLastError(subject);
         }
@@ -45,7 +46,7 @@ void Start(const std::wstring& application, std::string commandLine, const std::
         InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
         attributes.resize(size);
         startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-        HANDLE parent = shell.Get();
+        parent = shell.Get();
         if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size) ||
             !UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent,
                                        sizeof parent, nullptr, nullptr)) {
@@ -126,8 +127,20 @@ RightsPicture CurrentRights() {
 }
 
 void StartProgram(const std::wstring& program, const std::wstring& folder, StartRoute route) {
+    if (route == StartRoute::ThroughShell) {
+        const DWORD shell = ShellProcessId();
+        if (shell == 0) {
+            throw Failure::FromWin32(ERROR_NOT_FOUND, program);
+        }
+        StartProgramAsChildOf(shell, program, folder);
+        return;
+    }
     // The full path, quoted, so that blanks in it cannot make Windows start another program.
-    Start(program, "\"" + ToAnsi(program) + "\"", folder, route, program);
+    Start(program, "\"" + ToAnsi(program) + "\"", folder, 0, program);
+}
+
+void StartProgramAsChildOf(unsigned long parentProcessId, const std::wstring& program, const std::wstring& folder) {
+    Start(program, "\"" + ToAnsi(program) + "\"", folder, parentProcessId, program);
 }
 
 void StartProgramWithUserRights(const std::wstring& program, const std::wstring& folder) {
@@ -141,7 +154,7 @@ void OpenAddress(const std::wstring& address, StartRoute route) {
     if (route == StartRoute::ThroughShell) {
         const std::string command = AddressCommand(address);
         if (!command.empty()) {
-            Start(L"", command, L"", route, address);
+            Start(L"", command, L"", ShellProcessId(), address);
             return;
         }
     }

@@ -26,6 +26,9 @@ unsigned long ShellProcessId();
 // Starts `program` (a full path) without arguments, in `folder`, in a normal window that takes the
 // focus, not waited for. A program that cannot be started raises a Failure naming it.
 void StartProgram(const std::wstring& program, const std::wstring& folder, StartRoute route);
+// The same as a child of the process `parentProcessId` (the route through the shell, with that
+// process's rights).
+void StartProgramAsChildOf(unsigned long parentProcessId, const std::wstring& program, const std::wstring& folder);
 // The same, by the route the rights call for.
 void StartProgramWithUserRights(const std::wstring& program, const std::wstring& folder);
 
