@@ -148,11 +148,14 @@ fi
 
 case "$code" in
     0) meaning="upgraded" ;;
-    1) meaning="the upgrade failed part-way" ;;
+    1) meaning="the upgrade failed, nothing changed" ;;
     2) meaning="no installed Bramble found" ;;
     3) meaning="installed version too low" ;;
     4) meaning="installed version too high" ;;
     5) meaning="window closed without a run" ;;
+    6) meaning="upgraded, Bramble not started again" ;;
+    7) meaning="another upgrade was under way" ;;
+    87) meaning="command line not understood" ;;
     101) meaning="did not end within the time limit: ended by the demo" ;;
     *) meaning="unexpected" ;;
 esac
