@@ -169,7 +169,8 @@ FileReplacement::~FileReplacement() {
     }
 }
 
-void FileReplacement::Stage(const std::wstring& destination, std::span<const std::byte> content) {
+void FileReplacement::Stage(const std::wstring& destination, std::span<const std::byte> content,
+                            const std::function<void(const std::wstring& written)>& check) {
     Entry entry{destination, Attributes(destination)};
     if (entry.oldAttributes != INVALID_FILE_ATTRIBUTES) {
         if ((entry.oldAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -185,6 +186,9 @@ void FileReplacement::Stage(const std::wstring& destination, std::span<const std
     const std::wstring staged = StagedFileName(destination);
     entries_.push_back(entry);  // from here on, the staged file is removed if anything fails
     WriteWhole(staged, content.data(), content.size(), destination);
+    if (check) {
+        check(staged);
+    }
     LogLine(L"Written and flushed beside " + destination + L": " + std::to_wstring(content.size()) + L" bytes" +
             (entry.oldAttributes == INVALID_FILE_ATTRIBUTES ? L" (a new file)" : L" (replaces the old one)"));
 }

@@ -34,7 +34,10 @@ public:
 
     // Writes `content` beside `destination` and flushes it; the destination is not touched. A
     // destination that is a folder, or that cannot be replaced, raises a Failure naming it.
-    void Stage(const std::wstring& destination, std::span<const std::byte> content);
+    // `check`, when given, is handed the written file's path and raises a Failure when its bytes
+    // are not what they must be (the file is then removed with the others).
+    void Stage(const std::wstring& destination, std::span<const std::byte> content,
+               const std::function<void(const std::wstring& written)>& check = {});
 
     // Replaces every staged destination in staging order, then removes the old files (one that
     // cannot be removed yet, such as a program still running, goes at the next restart). On a

@@ -9,6 +9,7 @@
 #include "support/Failure.h"
 #include "support/Handles.h"
 #include "support/RunLog.h"
+#include "support/Sha256.h"
 #include "support/TessCommon.h"
 
 std::wstring DestinationFolder(const std::wstring& kind, const std::wstring& sAppFolder,
@@ -58,6 +59,21 @@ bool IsPackageVersionFile(const PayloadEntry& entry) {
     return entry.kind == L"app" && LowerCase(entry.fileName) == L"packver.dat";
 }
 
+// Checks a written file against the digest the build recorded for its entry: a damaged download
+// or a changed resource is found out before anything is replaced.
+std::function<void(const std::wstring&)> DigestCheck(HMODULE module, const PayloadEntry& entry) {
+    return [expected = LoadPayloadDigest(module, entry.number), entry](const std::wstring& written) {
+        if (FileSha256(written) != expected) {
+            throw Failure::FromWin32(ERROR_INVALID_DATA, L"Payload entry " + std::to_wstring(entry.number) + L" (" +
+                                                             entry.fileName +
+                                                             L") does not match the package's digest: the package is "
+                                                             L"damaged\r\n" +
+                                                             entry.destination);
+        }
+        LogLine(L"Checked against the package's digest: " + entry.destination);
+    };
+}
+
 }  // namespace
 
 std::wstring WriteOutJournal(const std::wstring& sAppFolder) { return sAppFolder + L"BrambleUpd.journal"; }
@@ -80,10 +96,11 @@ void WritePayload(HMODULE module, const std::wstring& sAppFolder, const PayloadF
             packageVersion = entry;
             continue;
         }
-        replacement.Stage(entry.destination, content);
+        replacement.Stage(entry.destination, content, DigestCheck(module, entry));
     }
     if (packageVersion) {
-        replacement.Stage(packageVersion->destination, LoadPayloadContent(module, packageVersion->number));
+        replacement.Stage(packageVersion->destination, LoadPayloadContent(module, packageVersion->number),
+                          DigestCheck(module, *packageVersion));
     }
     replacement.Commit();
     LogLine(L"Every entry written");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "resources/ResourceIds.h"
 #include "support/Failure.h"
 
 namespace {
@@ -87,4 +88,28 @@ std::wstring LoadPayloadString(HMODULE module, int16_t number) {
         offset += bytes;
     }
     throw Failure::FromWin32(ERROR_RESOURCE_NAME_NOT_FOUND, subject);  // not reached
+}
+
+std::string LoadPayloadDigest(HMODULE module, int16_t number) {
+    const std::wstring subject = Entry(number) + L": no digest recorded for it (RCDATA " +
+                                 std::to_wstring(IDR_PAYLOAD_DIGESTS) + L"): the package is damaged";
+    const std::span<const std::byte> digests =
+        LockPayloadResource(module, MAKEINTRESOURCEA(10) /* RT_RCDATA */, IDR_PAYLOAD_DIGESTS, subject);
+    const std::string_view text(reinterpret_cast<const char*>(digests.data()), digests.size());
+    const std::string prefix = std::to_string(number) + " ";
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.size() == prefix.size() + 64 && line.starts_with(prefix)) {
+            return std::string(line.substr(prefix.size()));
+        }
+        start = end + 1;
+    }
+    throw Failure::FromWin32(ERROR_INVALID_DATA, subject);
 }

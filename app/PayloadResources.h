@@ -17,3 +17,8 @@ std::span<const std::byte> LoadPayloadContent(HMODULE module, int16_t number);
 // The string of entry `number`, such as L"app,PackVer.dat". A missing (or empty) string raises a
 // Failure naming the entry.
 std::wstring LoadPayloadString(HMODULE module, int16_t number);
+
+// The SHA-256 digest the build recorded for entry `number` (64 lower-case hexadecimal digits), from
+// the package's digest resource (RCDATA IDR_PAYLOAD_DIGESTS: a line "<number> <digest>" per entry).
+// A missing resource or entry raises a Failure naming the entry: the package is damaged.
+std::string LoadPayloadDigest(HMODULE module, int16_t number);

@@ -15,6 +15,10 @@
 #define IDR_LOGO_GIF 301
 #define IDR_BANNER_GIF 302
 
+// The SHA-256 digest of every payload entry, as the build recorded it: RCDATA, one line
+// "<number> <64 hexadecimal digits>" per entry, in the payload's language.
+#define IDR_PAYLOAD_DIGESTS 100
+
 #ifndef RC_INVOKED
 // The type name of the two GIF resources, for FindResourceA.
 inline constexpr char kGifResourceType[] = "GIF";

@@ -54,12 +54,15 @@ TEST(WritePayload, EntriesOfAFolderThatIsNotKnownAreSkipped) {
     EXPECT_EQ(ReadFileBytes(folders.app.File(L"e108.bin")), "e108");
 }
 
+// A string without a comma, a missing content, a content that is not what the build recorded: the
+// package is refused before anything is replaced, and the failure names the entry.
 TEST(WritePayload, BrokenEntryFailsTheWriteOutBeforeAnythingIsWritten) {
     struct Case {
         const wchar_t* library;
         int16_t brokenEntry;
     };
-    for (const Case& c : {Case{L"payload_NoComma.dll", 103}, Case{L"payload_MissingContent.dll", 102}}) {
+    for (const Case& c : {Case{L"payload_NoComma.dll", 103}, Case{L"payload_MissingContent.dll", 102},
+                          Case{L"payload_ChangedContent.dll", 102}}) {
         FixturePackage package(c.library);
         Folders folders;
         WriteFileBytes(folders.app.File(L"e101.bin"), "old e101");
