@@ -38,9 +38,8 @@ PayloadEntry ReadEntry(HMODULE module, int16_t number, const std::wstring& sAppF
     const std::wstring entry = LoadPayloadString(module, number);
     const std::vector<std::wstring> pieces = SplitText(entry, L',');
     if (pieces.size() < 2) {
-        throw Failure(Failure::kSubscriptOutOfRange, L"Subscript out of range\r\nPayload entry " +
-                                                         std::to_wstring(number) + L" names no file: \"" + entry +
-                                                         L"\"");
+        throw Failure(Failure::kSubscriptOutOfRange, L"Subscript out of range\r\nPayload entry " + DecimalText(number) +
+                                                         L" names no file: \"" + entry + L"\"");
     }
     const std::wstring kind = LowerCase(pieces[0]);
     const std::wstring folder = DestinationFolder(kind, sAppFolder, folders);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "support/AnsiText.h"
 #include "support/Failure.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr int kStringsPerBlock = 16;
 const LPCSTR kStringType = MAKEINTRESOURCEA(6);  // RT_STRING, in its ANSI form
 static_assert(sizeof(wchar_t) == 2, "string-table text is UTF-16");
 
-std::wstring Entry(int16_t number) { return L"Payload entry " + std::to_wstring(number); }
+std::wstring Entry(int16_t number) { return L"Payload entry " + DecimalText(number); }
 
 // The failure of the resource call that just failed; the resource functions do not always set a
 // last error, so "not found" stands in for none.
@@ -46,7 +47,7 @@ std::span<const std::byte> LockPayloadResource(HMODULE module, LPCSTR type, WORD
 
 std::span<const std::byte> LoadPayloadContent(HMODULE module, int16_t number) {
     const std::wstring subject =
-        Entry(number) + L": resource \"CUSTOM\" " + std::to_wstring(number) + L" (language 1040) not found";
+        Entry(number) + L": resource \"CUSTOM\" " + DecimalText(number) + L" (language 1040) not found";
     if (number <= 0) {
         throw Failure::FromWin32(ERROR_RESOURCE_NAME_NOT_FOUND, subject);
     }
@@ -54,7 +55,7 @@ std::span<const std::byte> LoadPayloadContent(HMODULE module, int16_t number) {
 }
 
 std::wstring LoadPayloadString(HMODULE module, int16_t number) {
-    const std::wstring subject = Entry(number) + L": string " + std::to_wstring(number) + L" (language 1040) not found";
+    const std::wstring subject = Entry(number) + L": string " + DecimalText(number) + L" (language 1040) not found";
     if (number < 0) {
         throw Failure::FromWin32(ERROR_RESOURCE_NAME_NOT_FOUND, subject);
     }
@@ -63,7 +64,7 @@ std::wstring LoadPayloadString(HMODULE module, int16_t number) {
     const std::span<const std::byte> block =
         LockPayloadResource(module, kStringType, static_cast<WORD>(number / kStringsPerBlock + 1), subject);
     const std::wstring damaged =
-        Entry(number) + L": string table block " + std::to_wstring(number / kStringsPerBlock + 1) + L" is damaged";
+        Entry(number) + L": string table block " + DecimalText(number / kStringsPerBlock + 1) + L" is damaged";
     size_t offset = 0;
     for (int index = 0; index <= number % kStringsPerBlock; ++index) {
         uint16_t length = 0;
