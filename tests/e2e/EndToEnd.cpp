@@ -177,11 +177,13 @@ Server::Server(const Installation& installation) : process_(installation.Folder(
 
 // --- running the package -------------------------------------------------------------------------
 
-RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate) {
+RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate, const std::wstring& executable) {
     TempFolder work;
     const std::wstring boxFile = work.File(L"boxes.txt");
     RunOutcome outcome;
-    FixtureProcess package(OnDriveZ(BRAMBLEUPD_EXE_DIR) + L"\\", L"" BRAMBLEUPD_EXE_NAME, arguments);
+    const std::wstring program =
+        executable.empty() ? OnDriveZ(BRAMBLEUPD_EXE_DIR) + L"\\" BRAMBLEUPD_EXE_NAME : executable;
+    FixtureProcess package(L"", program, arguments);
     FixtureProcess clicker(L"box_clicker.exe", std::to_wstring(package.Id()) + L" \"" + boxFile + L"\"" +
                                                    (clickUpdate ? L" --click-update" : L"") + L" --limit " +
                                                    std::to_wstring(kRunLimitMs));

@@ -82,9 +82,10 @@ struct RunOutcome {
     DWORD exitCode = STILL_ACTIVE;
 };
 
-// Runs BrambleUpd.exe with `arguments`, box_clicker acknowledging its boxes (and, when asked,
-// clicking the update button first). A run that does not end in time is ended by the test.
-RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate);
+// Runs BrambleUpd.exe (or `executable`, given by its full path) with `arguments`, box_clicker
+// acknowledging its boxes (and, when asked, clicking the update button first). A run that does
+// not end in time is ended by the test.
+RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate, const std::wstring& executable = {});
 
 bool WaitForFile(const std::wstring& path, DWORD milliseconds);
 
