@@ -5,7 +5,10 @@
 #     package of about 200 MB (the sample's placeholder files grown), which should be the same;
 #   - the run's own cost: the wall time of a silent success from start to exit, the pauses its
 #     procedure must make (recorded from the procedure itself), what remains beyond them, and the
-#     start-to-exit time of a minimal GUI program under the same Wine to read that remainder by;
+#     start-to-exit time of a minimal GUI program under the same Wine to read that remainder by
+#     (measured on Xvfb, which runs no window manager: under Wine a window that has been shown adds
+#     about 2 s to its program's run, a hidden one does not; the minimal program pays that once, a
+#     silent run once for each of its two message boxes);
 #   - the size of the 32-bit release without its payload.
 # Builds the 64-bit twin in build/bench and a big-payload twin in build/bench-big; runs them under
 # wine64 in build/bench/wineprefix.
