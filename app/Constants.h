@@ -2,9 +2,13 @@
 // What this package is fixed to when it is built.
 #include <string_view>
 
+// The versions the build is configured for (BRAMBLEUPD_MIN_VERSION and BRAMBLEUPD_TARGET_VERSION,
+// README), in a header the configure step generates.
+#include "app/PackageVersions.h"
+
 // The installed versions the package accepts, and the one it upgrades to.
-inline constexpr std::wstring_view kMinVersion = L"2.0.106";
-inline constexpr std::wstring_view kTargetVersion = L"2.1.1";
+inline constexpr std::wstring_view kMinVersion = BRAMBLEUPD_MIN_VERSION;
+inline constexpr std::wstring_view kTargetVersion = BRAMBLEUPD_TARGET_VERSION;
 
 // Title bar of the message boxes.
 inline constexpr std::wstring_view kAppTitle = L"BrambleUpd";

@@ -33,7 +33,7 @@ public:
 
 // A message of the program itself: in a box, or only in the log when nothing may be shown.
 void Tell(const CommandLineOptions& options, const std::wstring& text, uint32_t icon) {
-    LogLine(L"Message (icon " + std::to_wstring(icon) + L"): " + text);
+    LogLine(L"Message (icon " + DecimalText(icon) + L"): " + text);
     if (!options.quiet) {
         ShowMessageBox(nullptr, text, std::wstring(kAppTitle), icon);
     }
@@ -92,7 +92,7 @@ int RunProgram(const std::wstring& commandLine) {
         Tell(options, description, kIconCritical);
         exitCode = kExitFailed;
     }
-    LogLine(L"Exit code " + std::to_wstring(exitCode) + L": " + ExitCodeMeaning(exitCode));
+    LogLine(L"Exit code " + DecimalText(exitCode) + L": " + ExitCodeMeaning(exitCode));
     return exitCode;
 }
 

@@ -189,7 +189,7 @@ void FileReplacement::Stage(const std::wstring& destination, std::span<const std
     if (check) {
         check(staged);
     }
-    LogLine(L"Written and flushed beside " + destination + L": " + std::to_wstring(content.size()) + L" bytes" +
+    LogLine(L"Written and flushed beside " + destination + L": " + DecimalText(content.size()) + L" bytes" +
             (entry.oldAttributes == INVALID_FILE_ATTRIBUTES ? L" (a new file)" : L" (replaces the old one)"));
 }
 
@@ -221,7 +221,7 @@ void FileReplacement::Commit() {
             }
         }
     } catch (...) {
-        LogLine(L"Undoing the " + std::to_wstring(replaced) + L" replacements made so far");
+        LogLine(L"Undoing the " + DecimalText(replaced) + L" replacements made so far");
         for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
             Undo(*entry);  // a failure here keeps the journal for the next run
         }
@@ -280,7 +280,15 @@ void RecoverReplacement(const std::wstring& journalPath) {
         if (tab != 8) {
             throw Failure::FromWin32(ERROR_INVALID_DATA, journalPath);
         }
-        const DWORD attributes = std::stoul(lines[i].substr(0, tab), nullptr, 16);
+        DWORD attributes = 0;
+        for (const char digit : lines[i].substr(0, tab)) {
+            const char* const digits = "0123456789ABCDEF";
+            const char* const at = std::char_traits<char>::find(digits, 16, digit);
+            if (at == nullptr) {
+                throw Failure::FromWin32(ERROR_INVALID_DATA, journalPath);
+            }
+            attributes = attributes * 16 + static_cast<DWORD>(at - digits);
+        }
         entries.push_back({FromAnsi(lines[i].substr(tab + 1)), attributes});
     }
     LogLine(L"A write-out of an earlier run was cut off (" + journalPath + L", " + FromAnsi(lines[1]) + L"): " +

@@ -44,9 +44,8 @@ PayloadEntry ReadEntry(HMODULE module, int16_t number, const std::wstring& sAppF
     const std::wstring entry = LoadPayloadString(module, number);
     const std::vector<std::wstring> pieces = SplitText(entry, L',');
     if (pieces.size() < 2) {
-        throw Failure(Failure::kSubscriptOutOfRange, L"Subscript out of range\r\nPayload entry " +
-                                                         std::to_wstring(number) + L" names no file: \"" + entry +
-                                                         L"\"");
+        throw Failure(Failure::kSubscriptOutOfRange, L"Subscript out of range\r\nPayload entry " + DecimalText(number) +
+                                                         L" names no file: \"" + entry + L"\"");
     }
     const std::wstring kind = LowerCase(pieces[0]);
     const std::wstring folder = DestinationFolder(kind, sAppFolder, folders);
@@ -64,7 +63,7 @@ bool IsPackageVersionFile(const PayloadEntry& entry) {
 std::function<void(const std::wstring&)> DigestCheck(HMODULE module, const PayloadEntry& entry) {
     return [expected = LoadPayloadDigest(module, entry.number), entry](const std::wstring& written) {
         if (FileSha256(written) != expected) {
-            throw Failure::FromWin32(ERROR_INVALID_DATA, L"Payload entry " + std::to_wstring(entry.number) + L" (" +
+            throw Failure::FromWin32(ERROR_INVALID_DATA, L"Payload entry " + DecimalText(entry.number) + L" (" +
                                                              entry.fileName +
                                                              L") does not match the package's digest: the package is "
                                                              L"damaged\r\n" +
@@ -87,7 +86,7 @@ void WritePayload(HMODULE module, const std::wstring& sAppFolder, const PayloadF
         // Loaded for every entry, also one that is skipped: a missing resource is a broken package.
         const auto content = LoadPayloadContent(module, number);
         const PayloadEntry entry = ReadEntry(module, number, sAppFolder, folders);
-        LogLine(L"Entry " + std::to_wstring(number) + L" (" + entry.kind + L"," + entry.fileName + L"): " +
+        LogLine(L"Entry " + DecimalText(number) + L" (" + entry.kind + L"," + entry.fileName + L"): " +
                 (entry.destination.empty() ? L"no destination, skipped" : entry.destination));
         if (entry.destination.empty()) {
             continue;

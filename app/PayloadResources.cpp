@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "resources/ResourceIds.h"
+#include "support/AnsiText.h"
 #include "support/Failure.h"
 
 namespace {
@@ -12,7 +13,7 @@ constexpr int kStringsPerBlock = 16;
 const LPCSTR kStringType = MAKEINTRESOURCEA(6);  // RT_STRING, in its ANSI form
 static_assert(sizeof(wchar_t) == 2, "string-table text is UTF-16");
 
-std::wstring Entry(int16_t number) { return L"Payload entry " + std::to_wstring(number); }
+std::wstring Entry(int16_t number) { return L"Payload entry " + DecimalText(number); }
 
 // The failure of the resource call that just failed; the resource functions do not always set a
 // last error, so "not found" stands in for none.
@@ -47,7 +48,7 @@ std::span<const std::byte> LockPayloadResource(HMODULE module, LPCSTR type, WORD
 
 std::span<const std::byte> LoadPayloadContent(HMODULE module, int16_t number) {
     const std::wstring subject =
-        Entry(number) + L": resource \"CUSTOM\" " + std::to_wstring(number) + L" (language 1040) not found";
+        Entry(number) + L": resource \"CUSTOM\" " + DecimalText(number) + L" (language 1040) not found";
     if (number <= 0) {
         throw Failure::FromWin32(ERROR_RESOURCE_NAME_NOT_FOUND, subject);
     }
@@ -55,7 +56,7 @@ std::span<const std::byte> LoadPayloadContent(HMODULE module, int16_t number) {
 }
 
 std::wstring LoadPayloadString(HMODULE module, int16_t number) {
-    const std::wstring subject = Entry(number) + L": string " + std::to_wstring(number) + L" (language 1040) not found";
+    const std::wstring subject = Entry(number) + L": string " + DecimalText(number) + L" (language 1040) not found";
     if (number < 0) {
         throw Failure::FromWin32(ERROR_RESOURCE_NAME_NOT_FOUND, subject);
     }
@@ -64,7 +65,7 @@ std::wstring LoadPayloadString(HMODULE module, int16_t number) {
     const std::span<const std::byte> block =
         LockPayloadResource(module, kStringType, static_cast<WORD>(number / kStringsPerBlock + 1), subject);
     const std::wstring damaged =
-        Entry(number) + L": string table block " + std::to_wstring(number / kStringsPerBlock + 1) + L" is damaged";
+        Entry(number) + L": string table block " + DecimalText(number / kStringsPerBlock + 1) + L" is damaged";
     size_t offset = 0;
     for (int index = 0; index <= number % kStringsPerBlock; ++index) {
         uint16_t length = 0;
@@ -92,11 +93,11 @@ std::wstring LoadPayloadString(HMODULE module, int16_t number) {
 
 std::string LoadPayloadDigest(HMODULE module, int16_t number) {
     const std::wstring subject = Entry(number) + L": no digest recorded for it (RCDATA " +
-                                 std::to_wstring(IDR_PAYLOAD_DIGESTS) + L"): the package is damaged";
+                                 DecimalText(IDR_PAYLOAD_DIGESTS) + L"): the package is damaged";
     const std::span<const std::byte> digests =
         LockPayloadResource(module, MAKEINTRESOURCEA(10) /* RT_RCDATA */, IDR_PAYLOAD_DIGESTS, subject);
     const std::string_view text(reinterpret_cast<const char*>(digests.data()), digests.size());
-    const std::string prefix = std::to_string(number) + " ";
+    const std::string prefix = ToAnsi(DecimalText(number)) + " ";
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {

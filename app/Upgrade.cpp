@@ -152,7 +152,7 @@ int UpgradeRun::Run() {
             throw Failure::OutOfMemory();
         }
     } catch (const Failure& failure) {
-        LogLine(L"Failure " + std::to_wstring(failure.Number()) + L": " + failure.Description());
+        LogLine(L"Failure " + DecimalText(failure.Number()) + L": " + failure.Description());
         // A refusal changed nothing and keeps its code; any other outcome ends as a failure.
         if (exitCode_ == kExitNotRun || exitCode_ == kExitUpgraded) {
             exitCode_ = kExitFailed;
@@ -169,7 +169,7 @@ int UpgradeRun::Run() {
 }
 
 void UpgradeRun::Message(const std::wstring& text, uint32_t icon) {
-    LogLine(L"Message (icon " + std::to_wstring(icon) + L", " + IconName(icon) + L"): " + text);
+    LogLine(L"Message (icon " + DecimalText(icon) + L", " + IconName(icon) + L"): " + text);
     host_.ShowMessage(text, icon);
 }
 
@@ -232,7 +232,7 @@ int UpgradeRun::Steps() {
             companion_->TrigEvent();
         }
         LogLine(L"Companion's event TsFetchEnd " +
-                std::wstring(made == 0 ? L"made" : L"not made (" + std::to_wstring(made) + L")") +
+                std::wstring(made == 0 ? L"made" : L"not made (" + DecimalText(made) + L")") +
                 L", signalled three times");
         Pause(3000);
     }
@@ -242,8 +242,8 @@ int UpgradeRun::Steps() {
         processes.BaseHwnd(FromHwnd(host_.ScanStartWindow()));
         for (int attempt = 1; attempt <= 3; ++attempt) {
             const int32_t result = processes.KillProcByTitle(L"Bmsvr");
-            LogLine(L"Ending Bramble's server (window \"Bmsvr\"), attempt " + std::to_wstring(attempt) + L": " +
-                    (result == 0 ? std::wstring(L"terminated") : L"not ended (" + std::to_wstring(result) + L")"));
+            LogLine(L"Ending Bramble's server (window \"Bmsvr\"), attempt " + DecimalText(attempt) + L": " +
+                    (result == 0 ? std::wstring(L"terminated") : L"not ended (" + DecimalText(result) + L")"));
             if (result == 0) {
                 break;
             }

@@ -1,7 +1,11 @@
 # Checks a payload folder against the payload manifest and, when RC_OUT is given, writes the
 # resource script that binds the package into the executable.
 #
-#   cmake -DMANIFEST=<payload.manifest> -DPAYLOAD_DIR=<folder> [-DRC_OUT=<file.rc>] -P PayloadRc.cmake
+#   cmake -DMANIFEST=<payload.manifest> -DPAYLOAD_DIR=<folder> -DMIN_VERSION=<version>
+#         -DTARGET_VERSION=<version> -DPACKAGE_VERSION=<version> [-DRC_OUT=<file.rc>] -P PayloadRc.cmake
+#
+# MIN_VERSION .. TARGET_VERSION is the range of installed versions the package upgrades and
+# PACKAGE_VERSION the one it installs (cmake/VersionRules.cmake says what they must satisfy).
 #
 # Every problem ends the script with an error that names the manifest line or the entry; a good
 # package prints "Payload package OK". The script is rewritten only when its text changes, and the
@@ -12,15 +16,14 @@ cmake_minimum_required(VERSION 3.25)
 set(kFirstEntry 101)
 set(kLastEntry 115)
 set(kPackageVersionEntry 105)
-# "2.1.2" and three zero bytes: what the next package reads back as the installed version.
-set(kPackageVersionBytes "322e312e32000000")
+include("${CMAKE_CURRENT_LIST_DIR}/VersionRules.cmake")
 
 function(payload_fail)
   string(JOIN "" text ${ARGV})
   message(FATAL_ERROR "Payload package: ${text}")
 endfunction()
 
-foreach(input MANIFEST PAYLOAD_DIR)
+foreach(input MANIFEST PAYLOAD_DIR MIN_VERSION TARGET_VERSION PACKAGE_VERSION)
   if(NOT DEFINED ${input} OR "${${input}}" STREQUAL "")
     payload_fail("${input} is not set")
   endif()
@@ -136,10 +139,18 @@ foreach(number RANGE ${kFirstEntry} ${kLastEntry})
   file(SIZE "${file}" size_${number})
 endforeach()
 
+bramble_package_versions_problem(versionProblem "${MIN_VERSION}" "${TARGET_VERSION}" "${PACKAGE_VERSION}")
+if(versionProblem)
+  payload_fail("${versionProblem}")
+endif()
+# What the next package reads back as the installed version.
+bramble_package_version_bytes(packageVersionBytes "${PACKAGE_VERSION}")
+string(LENGTH "${packageVersionBytes}" packageVersionLength)
+math(EXPR packageVersionLength "${packageVersionLength} / 2")
 file(READ "${PAYLOAD_DIR}/${name_${kPackageVersionEntry}}" packageVersion HEX)
-if(NOT packageVersion STREQUAL kPackageVersionBytes)
-  payload_fail("entry ${kPackageVersionEntry} (${name_${kPackageVersionEntry}}) must be the 8 bytes "
-               "${kPackageVersionBytes} (\"2.1.2\" and three zero bytes), found \"${packageVersion}\"")
+if(NOT packageVersion STREQUAL packageVersionBytes)
+  payload_fail("entry ${kPackageVersionEntry} (${name_${kPackageVersionEntry}}) must be the ${packageVersionLength} "
+               "bytes ${packageVersionBytes} (\"${PACKAGE_VERSION}\" and three zero bytes), found \"${packageVersion}\"")
 endif()
 
 message(STATUS "Payload package OK: entries ${kFirstEntry} to ${kLastEntry} from ${PAYLOAD_DIR}")

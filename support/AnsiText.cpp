@@ -1,5 +1,6 @@
 #include "support/AnsiText.h"
 
+#include <charconv>
 #include <climits>
 
 #include <windows.h>
@@ -75,4 +76,11 @@ std::wstring LowerCase(std::wstring_view text) {
         CharLowerBuffA(ansi.data(), static_cast<DWORD>(ansi.size()));
     }
     return FromAnsi(ansi);
+}
+
+std::wstring DecimalText(long long value) {
+    char digits[24];
+    const char* const begin = digits;
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::wstring(begin, end);
 }

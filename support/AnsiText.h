@@ -13,3 +13,7 @@ bool IsExactInAnsi(std::wstring_view text);
 
 // Lower case as Windows sees it for the ANSI code page, for case-insensitive comparisons.
 std::wstring LowerCase(std::wstring_view text);
+
+// `value` in decimal digits, as std::to_wstring gives it, but without the C runtime's formatted
+// output behind it (which would bring its whole printf machinery into the package).
+std::wstring DecimalText(long long value);

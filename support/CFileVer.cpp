@@ -86,7 +86,7 @@ std::wstring CFileVer::GetVersion(const std::wstring& sPathFile, Flag16 fMaj, Fl
         if (!text.empty()) {
             text += L'.';
         }
-        text += std::to_wstring(part.number);
+        text += DecimalText(part.number);
     }
     return text;
 }

@@ -18,7 +18,7 @@ std::wstring SystemErrorText(DWORD code) {
         text.pop_back();
     }
     if (text.empty()) {
-        text = L"Windows error " + std::to_wstring(code);
+        text = L"Windows error " + DecimalText(code);
     }
     return text;
 }

@@ -1,7 +1,5 @@
 #include "support/RunLog.h"
 
-#include <cstdio>
-
 #include "support/AnsiText.h"
 
 namespace {
@@ -43,15 +41,20 @@ void RunLog::Write(const std::wstring& text) noexcept {
     try {
         SYSTEMTIME now{};
         GetLocalTime(&now);
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u  ", now.wYear, now.wMonth, now.wDay,
-                      now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+        // Fixed widths, zeros in front: 2026-12-16 07:05:09.042
+        const auto digits = [](unsigned value, size_t width) {
+            std::wstring text = DecimalText(value);
+            return std::wstring(text.size() < width ? width - text.size() : 0, L'0') + text;
+        };
+        const std::wstring stamp = digits(now.wYear, 4) + L"-" + digits(now.wMonth, 2) + L"-" + digits(now.wDay, 2) +
+                                   L" " + digits(now.wHour, 2) + L":" + digits(now.wMinute, 2) + L":" +
+                                   digits(now.wSecond, 2) + L"." + digits(now.wMilliseconds, 3) + L"  ";
         std::wstring line = text;
         for (size_t at = line.find(L"\r\n"); at != std::wstring::npos; at = line.find(L"\r\n", at)) {
             line.replace(at, 2, L" / ");
         }
         std::erase(line, L'\0');
-        const std::string bytes = stamp + Utf8(line) + "\r\n";
+        const std::string bytes = Utf8(stamp + line) + "\r\n";
         DWORD written = 0;
         if (WriteFile(file_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
             FlushFileBuffers(file_.Get());

@@ -3,6 +3,12 @@
 #   - the write-out of the fifteen entries against a plain copy of the same files on the same disk;
 #   - the peak private memory of a silent run with the sample package (about 5 MB) and with a
 #     package of about 200 MB (the sample's placeholder files grown), which should be the same;
+#   - the run's own cost: the wall time of a silent success from start to exit, the pauses its
+#     procedure must make (recorded from the procedure itself), what remains beyond them, and the
+#     start-to-exit time of a minimal GUI program under the same Wine to read that remainder by
+#     (measured on Xvfb, which runs no window manager: under Wine a window that has been shown adds
+#     about 2 s to its program's run, a hidden one does not; the minimal program pays that once, a
+#     silent run once for each of its two message boxes);
 #   - the size of the 32-bit release without its payload.
 # Builds the 64-bit twin in build/bench and a big-payload twin in build/bench-big; runs them under
 # wine64 in build/bench/wineprefix.
@@ -23,7 +29,8 @@ configure() {  # folder, extra cmake arguments...
 
 echo "Building the twin with the sample payload (build/bench)..."
 configure "$bench" -DBRAMBLEUPD_BENCHMARK=ON
-cmake --build "$bench" -j 2 --target BrambleUpd bench_writeout bench_memory sample_bramble_installed >/dev/null
+cmake --build "$bench" -j 2 --target BrambleUpd bench_writeout bench_memory bench_runcost bench_minimal_window \
+    sample_bramble_installed >/dev/null
 
 echo "Building the twin with a payload of about 200 MB (build/bench-big)..."
 mkdir -p "$bigPayload"
@@ -76,6 +83,11 @@ smallPeak=$(sed -n 's/^peak private memory \([0-9]*\) bytes.*/\1/p' "$work/small
 bigPeak=$(sed -n 's/^peak private memory \([0-9]*\) bytes.*/\1/p' "$work/big.txt")
 awk -v s="$smallPeak" -v b="$bigPeak" \
     'BEGIN { printf "peak private memory, 200 MB package / 5 MB package: %.2f (%.1f MB / %.1f MB)\n", b / s, b / 1048576, s / 1048576 }'
+
+echo
+echo "== The run's own cost (silent success, no server running; each box answered at once)"
+"$wine" "$bench/tools/benchmark/bench_runcost.exe" "$(winpath "$smallExe")" "$(winpath "$installed")" \
+    "$(winpath "$bench/tools/benchmark/bench_minimal_window.exe")" "$(winpath "$work/runcost")" 3
 
 echo
 echo "== The release without its payload"

@@ -1,9 +1,11 @@
-# Writes the sample payload's placeholder files into OUT_DIR and copies the package version file:
-#   cmake -DOUT_DIR=<folder> -DPACKVER=<PackVer.dat> -P MakePlaceholders.cmake
+# Writes the sample payload's placeholder files into OUT_DIR and its PackVer.dat, which carries
+# PACKAGE_VERSION as the package's payload must (cmake/VersionRules.cmake):
+#   cmake -DOUT_DIR=<folder> -DPACKAGE_VERSION=<version> -P MakePlaceholders.cmake
 # Each placeholder repeats a line naming its file, cut to its exact size: the same bytes on every
 # build, and different for every file, so a mix-up between entries shows.
 cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/Placeholders.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/VersionRules.cmake")
 
 file(MAKE_DIRECTORY "${OUT_DIR}")
 foreach(placeholder IN LISTS BRAMBLE_SAMPLE_PLACEHOLDERS)
@@ -18,4 +20,4 @@ foreach(placeholder IN LISTS BRAMBLE_SAMPLE_PLACEHOLDERS)
   file(WRITE "${OUT_DIR}/${name}.tmp" "${content}")
   file(RENAME "${OUT_DIR}/${name}.tmp" "${OUT_DIR}/${name}")
 endforeach()
-file(COPY_FILE "${PACKVER}" "${OUT_DIR}/PackVer.dat")
+bramble_write_package_version("${OUT_DIR}/PackVer.dat" "${PACKAGE_VERSION}")

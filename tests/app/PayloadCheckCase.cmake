@@ -1,21 +1,27 @@
 # One case of the build-time payload check: builds a small package in WORK_DIR from the real
-# manifest, breaks it as CASE says, runs cmake/PayloadRc.cmake on it and prints the outcome on one
-# line (the check's message unwrapped), for the test's PASS_REGULAR_EXPRESSION.
+# manifest, for the versions 2.0.106 .. 2.1.1 and package version 2.1.2, breaks it as CASE says,
+# runs cmake/PayloadRc.cmake on it and prints the outcome on one line (the check's message
+# unwrapped), for the test's PASS_REGULAR_EXPRESSION.
 #   cmake -DCASE=<name> -DSOURCE_DIR=<repository> -DWORK_DIR=<folder> -P PayloadCheckCase.cmake
 cmake_minimum_required(VERSION 3.25)
+include("${SOURCE_DIR}/cmake/VersionRules.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}/payload")
 set(manifest "${WORK_DIR}/payload.manifest")
 set(rc "${WORK_DIR}/payload.rc")
 
-# A one-line file per entry and the real package version.
+set(minVersion 2.0.106)
+set(targetVersion 2.1.1)
+set(packageVersion 2.1.2)
+
+# A one-line file per entry and the package version.
 file(STRINGS "${SOURCE_DIR}/resources/payload.manifest" entries REGEX "^[0-9]+ [a-z]+,")
 foreach(entry IN LISTS entries)
   string(REGEX REPLACE "^[0-9]+ [a-z]+," "" name "${entry}")
   file(WRITE "${WORK_DIR}/payload/${name}" "${entry}\n")
 endforeach()
-file(COPY_FILE "${SOURCE_DIR}/resources/PackVer.dat" "${WORK_DIR}/payload/PackVer.dat")
+bramble_write_package_version("${WORK_DIR}/payload/PackVer.dat" "${packageVersion}")
 file(READ "${SOURCE_DIR}/resources/payload.manifest" manifestText)
 
 macro(replace_line from to)
@@ -43,6 +49,23 @@ elseif(CASE STREQUAL "folder_not_file")
   file(MAKE_DIRECTORY "${WORK_DIR}/payload/Kestrune.ocx")
 elseif(CASE STREQUAL "wrong_package_version")
   file(WRITE "${WORK_DIR}/payload/PackVer.dat" "2.1.2\n")
+elseif(CASE STREQUAL "other_versions")
+  set(minVersion 3.0.1)
+  set(targetVersion 3.2.0)
+  set(packageVersion 3.2.10)
+  bramble_write_package_version("${WORK_DIR}/payload/PackVer.dat" "${packageVersion}")
+elseif(CASE STREQUAL "range_upside_down")
+  set(minVersion 2.1.1)
+  set(targetVersion 2.0.106)
+elseif(CASE STREQUAL "package_version_not_above_target")
+  # Above it as a text, and with a fourth number, but the package compares the parts both have.
+  set(packageVersion 2.1.1.1)
+  bramble_write_package_version("${WORK_DIR}/payload/PackVer.dat" "${packageVersion}")
+elseif(CASE STREQUAL "package_version_not_a_number")
+  set(packageVersion 2.1.x)
+  bramble_write_package_version("${WORK_DIR}/payload/PackVer.dat" "${packageVersion}")
+elseif(CASE STREQUAL "payload_of_another_package_version")
+  set(packageVersion 2.1.3)
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
 endif()
@@ -50,6 +73,7 @@ file(WRITE "${manifest}" "${manifestText}")
 
 execute_process(
   COMMAND "${CMAKE_COMMAND}" "-DMANIFEST=${manifest}" "-DPAYLOAD_DIR=${WORK_DIR}/payload" "-DRC_OUT=${rc}"
+          "-DMIN_VERSION=${minVersion}" "-DTARGET_VERSION=${targetVersion}" "-DPACKAGE_VERSION=${packageVersion}"
           -P "${SOURCE_DIR}/cmake/PayloadRc.cmake"
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 string(REGEX REPLACE "[ \t\r\n]+" " " output "${output}")

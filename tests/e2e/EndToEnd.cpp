@@ -52,9 +52,10 @@ Server::Server(const SampleInstallation& installation) : process_(installation.F
 
 // --- running the package -------------------------------------------------------------------------
 
-PackageRun::PackageRun(const std::wstring& arguments, bool clickUpdate)
+PackageRun::PackageRun(const std::wstring& arguments, bool clickUpdate, const std::wstring& executable)
     : boxFile_(work_.File(L"boxes.txt")),
-      package_(OnDriveZ(BRAMBLEUPD_EXE_DIR) + L"\\", L"" BRAMBLEUPD_EXE_NAME, arguments),
+      package_(L"", executable.empty() ? OnDriveZ(BRAMBLEUPD_EXE_DIR) + L"\\" BRAMBLEUPD_EXE_NAME : executable,
+               arguments),
       clicker_(L"box_clicker.exe", std::to_wstring(package_.Id()) + L" \"" + boxFile_ + L"\"" +
                                        (clickUpdate ? L" --click-update" : L"") + L" --limit " +
                                        std::to_wstring(kRunLimitMs)) {}
@@ -81,8 +82,8 @@ RunOutcome PackageRun::Finish() {
     return outcome;
 }
 
-RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate) {
-    return PackageRun(arguments, clickUpdate).Finish();
+RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate, const std::wstring& executable) {
+    return PackageRun(arguments, clickUpdate, executable).Finish();
 }
 
 bool WaitForFile(const std::wstring& path, DWORD milliseconds) {

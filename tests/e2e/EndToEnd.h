@@ -46,11 +46,12 @@ struct RunOutcome {
     std::set<std::wstring> windows;  // the titles of the visible windows it showed, boxes included
 };
 
-// BrambleUpd.exe started with `arguments`, box_clicker acknowledging its boxes (and, when asked,
-// clicking the update button first). Several can run at once.
+// BrambleUpd.exe (or `executable`, given by its full path) started with `arguments`, box_clicker
+// acknowledging its boxes (and, when asked, clicking the update button first). Several can run at
+// once.
 class PackageRun {
 public:
-    PackageRun(const std::wstring& arguments, bool clickUpdate);
+    PackageRun(const std::wstring& arguments, bool clickUpdate, const std::wstring& executable = {});
     // Waits for the end of the run; one that does not end in time is ended by the test.
     RunOutcome Finish();
 
@@ -61,7 +62,7 @@ private:
     FixtureProcess clicker_;
 };
 
-RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate);
+RunOutcome RunPackage(const std::wstring& arguments, bool clickUpdate, const std::wstring& executable = {});
 
 // True when `path` can be read within `milliseconds`: it is there, and no program holds it open
 // without sharing it (as the sample Bramble does while it writes its mark).

@@ -24,11 +24,16 @@ struct Build {
     const char* payloadFolder;
     uint16_t machine;
     uint16_t magic;
+    size_t programLimit;  // most bytes of the file beside its payload; 0: not held to a size
 };
 
+// What ships is downloaded by every PC it upgrades: the program around the payload stays small.
+constexpr size_t kReleaseProgramLimit = 300 * 1024;
+
 const Build kBuilds[] = {
-    {"Release32", BRAMBLEUPD_RELEASE_EXE, BRAMBLEUPD_RELEASE_PAYLOAD_DIR, 0x014c /* Intel 80386 */, 0x10b /* PE32 */},
-    {"Twin64", BRAMBLEUPD_EXE, BRAMBLEUPD_PAYLOAD_DIR, 0x8664 /* x86-64 */, 0x20b /* PE32+ */},
+    {"Release32", BRAMBLEUPD_RELEASE_EXE, BRAMBLEUPD_RELEASE_PAYLOAD_DIR, 0x014c /* Intel 80386 */, 0x10b /* PE32 */,
+     kReleaseProgramLimit},
+    {"Twin64", BRAMBLEUPD_EXE, BRAMBLEUPD_PAYLOAD_DIR, 0x8664 /* x86-64 */, 0x20b /* PE32+ */, 0},
 };
 
 // DLLs that Windows 7 to 11 all list under KnownDLLs: the loader takes them from the system
@@ -140,6 +145,23 @@ TEST_P(BuiltImage, CarriesEveryPayloadEntryInItalianAsItsFileAndManifestLine) {
         EXPECT_EQ(Image().ResourceLanguages(kRtString, block), std::vector<uint16_t>{kItalian}) << "block " << block;
     }
     EXPECT_EQ(Image().ResourceNames(kRtString).size(), 2u);
+}
+
+TEST_P(BuiltImage, ProgramBesideItsPayloadStaysWithinItsSize) {
+    if (GetParam().programLimit == 0) {
+        GTEST_SKIP() << "only the release is held to a size";
+    }
+    size_t payload = 0;
+    for (const ManifestEntry& entry : ReadManifest(OnDriveZ(BRAMBLEUPD_PAYLOAD_MANIFEST))) {
+        const std::optional<std::string> content =
+            Image().Resource(L"CUSTOM", static_cast<uint16_t>(entry.number), kItalian);
+        ASSERT_TRUE(content.has_value()) << "entry " << entry.number;
+        payload += content->size();
+    }
+    ASSERT_GT(payload, 0u);
+    ASSERT_GT(Image().FileSize(), payload);
+    EXPECT_LE(Image().FileSize() - payload, GetParam().programLimit)
+        << "file " << Image().FileSize() << " bytes, payload " << payload << " bytes";
 }
 
 TEST_P(BuiltImage, PackageVersionIsTheEightBytesOf212) {
