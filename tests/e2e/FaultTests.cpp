@@ -116,4 +116,30 @@ TEST_F(FaultsSurvived, AppPathsNamingAFolderThatDoesNotExistIsNoInstallation) {
     EXPECT_FALSE(BrambleStarted(installation, 1000)) << "a Bramble was started";
 }
 
+// A copy of the package whose entry 108 was changed in place after the build (a damaged download,
+// a tampered resource) is refused before anything is replaced, and the failure names the entry.
+TEST_F(FaultsSurvived, APackageWhoseEntryWasChangedAfterTheBuildChangesNothing) {
+    const PayloadEntry& pellory = ReleaseFile(L"Pellory.exe");
+    ASSERT_EQ(pellory.number, 108);
+    TempFolder copyFolder;
+    const std::wstring copy = copyFolder.File(L"BrambleUpd.exe");
+    std::string image = ReadFileBytes(OnDriveZ(BRAMBLEUPD_EXE_DIR) + L"\\" BRAMBLEUPD_EXE_NAME);
+    const size_t at = image.find(pellory.content);
+    ASSERT_NE(at, std::string::npos) << "entry 108 is not stored as it is";
+    image[at + pellory.content.size() / 2] ^= 0x5A;
+    WriteFileBytes(copy, image);
+    Server server(installation);
+
+    const RunOutcome run = RunPackage(L"silent", false, copy);
+
+    ASSERT_EQ(run.boxes.size(), 3u);
+    EXPECT_EQ(run.boxes[0], kM4);
+    EXPECT_NE(run.boxes[1].text.find(L"Payload entry 108 (Pellory.exe)"), std::wstring::npos)
+        << ToAnsi(run.boxes[1].text);
+    EXPECT_EQ(run.boxes[2], kM8);
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(kExitFailed));
+    ExpectWrittenBefore(installation, 101);
+    ExpectNoFileOfThePackageLeft(installation);
+}
+
 }  // namespace

@@ -23,6 +23,7 @@ const std::wstring& SecondPackage() {
 }
 
 struct GateCase {
+    const char* label;
     const char* installed;  // what the installation's PackVer.dat says
     const wchar_t* shown;   // the version as the refusal shows it
     bool tooLow;            // M2 and exit 3, else M3 and exit 4
@@ -32,14 +33,14 @@ class SecondPackageGate : public testing::TestWithParam<GateCase> {};
 
 TEST_P(SecondPackageGate, RefusesInstalledVersionsOutsideItsRange) {
     const GateCase& c = GetParam();
-    Installation installation;
+    const SampleInstallation installation{InstalledRelease()};
     WriteFileBytes(installation.File(L"PackVer.dat"), c.installed);
 
     const RunOutcome run = RunPackage(L"silent", false, SecondPackage());
 
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{c.tooLow ? M2(c.shown) : M3(c.shown)}));
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.tooLow ? kExitVersionTooLow : kExitVersionTooHigh));
-    for (const PayloadFile& file : Release()) {
+    for (const PayloadEntry& file : Release()) {
         if (file.name == L"PackVer.dat") {
             EXPECT_EQ(ReadFileBytes(installation.File(L"PackVer.dat")), c.installed);
         } else {
@@ -49,13 +50,14 @@ TEST_P(SecondPackageGate, RefusesInstalledVersionsOutsideItsRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SecondPackageGate,
-                         testing::Values(GateCase{"3.0.0", L"3.0.0", true},   // just below its lowest version
-                                         GateCase{"2.1.1", L"2.1.1", true},   // the default package's target
-                                         GateCase{"3.2.1", L"3.2.1", false},  // what it installs itself
-                                         GateCase{"3.3", L"3.3", false}));
+                         testing::Values(GateCase{"just below its lowest version", "3.0.0", L"3.0.0", true},
+                                         GateCase{"the default package's target", "2.1.1", L"2.1.1", true},
+                                         GateCase{"what it installs itself", "3.2.1", L"3.2.1", false},
+                                         GateCase{"above its range", "3.3", L"3.3", false}),
+                         NamedByLabel());
 
 TEST(SecondPackage, UpgradesTheLowestVersionOfItsRangeToItsOwnPackageVersion) {
-    Installation installation;
+    const SampleInstallation installation{InstalledRelease()};
     WriteFileBytes(installation.File(L"PackVer.dat"), "3.0.1");
 
     const RunOutcome run = RunPackage(L"silent", false, SecondPackage());

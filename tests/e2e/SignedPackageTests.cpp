@@ -19,7 +19,7 @@ TEST(SignedPackage, SilentRunOfTheSignedCopyUpgrades) {
     const std::wstring signedCopy = OnDriveZ(BRAMBLEUPD_SIGNED_EXE);
     ASSERT_NE(PeImage::FromFile(signedCopy).Directory(kSecurityDirectory).second, 0u)
         << "no signature in " << BRAMBLEUPD_SIGNED_EXE;
-    Installation installation;
+    const SampleInstallation installation{InstalledRelease()};
 
     const RunOutcome run = RunPackage(L"silent", false, signedCopy);
 

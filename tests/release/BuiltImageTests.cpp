@@ -152,7 +152,7 @@ TEST_P(BuiltImage, ProgramBesideItsPayloadStaysWithinItsSize) {
         GTEST_SKIP() << "only the release is held to a size";
     }
     size_t payload = 0;
-    for (const ManifestEntry& entry : ReadManifest(OnDriveZ(BRAMBLEUPD_PAYLOAD_MANIFEST))) {
+    for (const PayloadEntry& entry : ReadManifest(OnDriveZ(BRAMBLEUPD_PAYLOAD_MANIFEST))) {
         const std::optional<std::string> content =
             Image().Resource(L"CUSTOM", static_cast<uint16_t>(entry.number), kItalian);
         ASSERT_TRUE(content.has_value()) << "entry " << entry.number;
