@@ -114,18 +114,29 @@ snapshot_before
 # --- the run -------------------------------------------------------------------------------------
 wine64 "${app_win}BmSvr.exe" >/dev/null 2>&1 &
 server_pid=$!
-sleep 2   # until its window "Bmsvr" is up
+# Until its window "Bmsvr" is on the display (a minute at most: the machine may be busy).
+deadline=$((SECONDS + 60))
+until xwininfo -name Bmsvr >/dev/null 2>&1; do
+    if [ $SECONDS -ge $deadline ] || ! kill -0 "$server_pid" 2>/dev/null; then
+        echo "BmSvr.exe shows no window \"Bmsvr\": running without it" >&2
+        break
+    fi
+    sleep 0.1
+done
 
 echo "Running: BrambleUpd.exe silent (64-bit twin, Wine prefix $WINEPREFIX)"
 set +e
 wine64 "$(windows_path "$clicker")" --start "$(windows_path "$boxes")" --limit 90000 "$(windows_path "$exe")" silent
 code=$?
 set -e
-# Bramble is started again without being waited for: give it a moment to leave its mark.
-for _ in $(seq 50); do
-    [ -f "$app_dir/Bramble.started" ] && break
-    sleep 0.1
-done
+# Bramble is started again without being waited for. When the run says it was (exit code 0), its
+# mark is waited for, a minute at most; the sample Bramble writes it whole under another name first.
+if [ "$code" = 0 ]; then
+    deadline=$((SECONDS + 60))
+    until [ -f "$app_dir/Bramble.started" ] || [ $SECONDS -ge $deadline ]; do
+        sleep 0.1
+    done
+fi
 
 # --- the report ----------------------------------------------------------------------------------
 echo

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
-          wine wine64 xvfb xauth imagemagick googletest file clang-format openssl osslsigncode)
+          wine wine64 xvfb xauth x11-utils imagemagick googletest file clang-format openssl osslsigncode)
 
 missing=()
 for package in "${packages[@]}"; do

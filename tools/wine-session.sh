@@ -9,29 +9,35 @@ WINESERVER=/usr/lib/wine/wineserver64
 XVFB_PID=""
 
 wine_session_start() {
-    local n
-    for n in $(seq 90 190); do
-        if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-            break
-        fi
-    done
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    # Xvfb takes a free display itself and names it once it accepts clients (-displayfd): no other
+    # session can take the same number in between, and no guess at how long it needs.
+    local fifo n=""
+    fifo=$(mktemp -u /tmp/bramble-xvfb.XXXXXX)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     XVFB_PID=$!
+    read -r -t 60 n <"$fifo" || true
+    rm -f "$fifo"
+    if [ -z "$n" ]; then
+        echo "Xvfb did not start" >&2
+        return 1
+    fi
     export DISPLAY=":$n"
-    for _ in $(seq 100); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        sleep 0.05
-    done
     mkdir -p "$WINEPREFIX"
     "$WINESERVER" -p >/dev/null 2>&1
-    # Bring up the prefix and Wine's own services now, with a program that does nothing: started by
-    # the first test program, they would inherit its output pipe and keep ctest waiting for it to
+    # Bring up the prefix and Wine's own services now, with a program of the session's own: started
+    # by the first test program, they would inherit its output pipe and keep ctest waiting for it to
     # close. A new prefix is set up by Wine itself before that program runs. No wineboot of our own:
     # it starts services.exe unconditionally, and a second one answering the same service-control
     # pipe makes every service start time out (10 s) when the service reports to the other one. The
     # desktop (explorer.exe /desktop) starts RpcSs each time it comes up, so a program that starts
     # the desktop anew waits those 10 s before it can show a window.
-    /usr/lib/wine/wine64 cmd.exe /c exit >/dev/null 2>&1
+    # That program turns off the debugger Wine starts for a program that crashes: winedbg shows its
+    # crash dialog and waits on it until ctest gives up on the test. With an empty debugger command
+    # a crashing program ends at once, its exception code its exit code (Wine still prints
+    # "starting debugger...").
+    /usr/lib/wine/wine64 reg.exe add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
     # A 64-bit prefix without Wine's 32-bit part has no SysWOW64, the system folder of the 32-bit
     # release on 64-bit Windows, which the 64-bit twin writes to as well.
     mkdir -p "$WINEPREFIX/drive_c/windows/syswow64"

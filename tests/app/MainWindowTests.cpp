@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,26 @@ namespace {
 
 using namespace MainWindowDesign;
 
-// Lets the window handle what is waiting for `milliseconds`.
-void Pump(DWORD milliseconds) {
-    const DWORD start = GetTickCount();
-    do {
+// Lets the window handle what is waiting until `done` holds or the tick count reaches `deadline`;
+// the last answer of `done`. Each round ends with the queue found empty, which is when Wine puts
+// what the thread's windows have painted on the screen.
+bool PumpUntil(const std::function<bool()>& done, ULONGLONG deadline) {
+    for (;;) {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
+        if (done()) {
+            return true;
+        }
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
         Sleep(10);
-    } while (GetTickCount() - start < milliseconds);
+    }
 }
+bool PumpUntil(const std::function<bool()>& done) { return PumpUntil(done, GetTickCount64() + kPatienceMs); }
 
 struct Rgb {
     int r, g, b;
@@ -41,12 +50,16 @@ struct Rgb {
 void PrintTo(const Rgb& c, std::ostream* os) { *os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
 Rgb ToRgb(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
 
-// A part of the screen as the X server shows it, read with BitBlt from the screen DC.
+// A part of the screen as the X server shows it, read with BitBlt from the screen DC; or a part of
+// a window as the window has painted it, read from its own DC, which holds the pixels whether or
+// not the screen shows them yet. Colours only: the fourth byte of each pixel is left out.
 class Shot {
 public:
-    explicit Shot(const RECT& onScreen)
-        : width_(onScreen.right - onScreen.left),
-          height_(onScreen.bottom - onScreen.top),
+    explicit Shot(const RECT& onScreen) : Shot(nullptr, onScreen) {}
+    // `area` in client pixels of `window`, its controls included.
+    Shot(HWND window, const RECT& area)
+        : width_(area.right - area.left),
+          height_(area.bottom - area.top),
           pixels_(static_cast<size_t>(width_) * height_) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -56,17 +69,18 @@ public:
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC memory = CreateCompatibleDC(screen);
+        HDC source = window != nullptr ? GetDCEx(window, nullptr, DCX_CACHE) : GetDC(nullptr);
+        HBITMAP section = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC memory = CreateCompatibleDC(source);
         HGDIOBJ old = SelectObject(memory, section);
-        BitBlt(memory, 0, 0, width_, height_, screen, onScreen.left, onScreen.top, SRCCOPY | CAPTUREBLT);
+        BitBlt(memory, 0, 0, width_, height_, source, area.left, area.top, SRCCOPY | CAPTUREBLT);
         GdiFlush();
-        std::copy_n(static_cast<const uint32_t*>(bits), pixels_.size(), pixels_.begin());
+        std::transform(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + pixels_.size(),
+                       pixels_.begin(), [](uint32_t p) { return p & 0xFFFFFFu; });
         SelectObject(memory, old);
         DeleteDC(memory);
         DeleteObject(section);
-        ReleaseDC(nullptr, screen);
+        ReleaseDC(window, source);
     }
 
     int Width() const { return width_; }
@@ -126,6 +140,57 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
+// True when nothing of `window` or of its controls waits to be painted, and the screen shows over
+// its client area what it has painted.
+bool ShowsItsPainting(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE)) {
+        return false;
+    }
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetUpdateRect(child, nullptr, FALSE)) {
+            return false;
+        }
+    }
+    RECT client{};
+    GetClientRect(window, &client);
+    RECT onScreen = client;
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+    return Shot(onScreen) == Shot(window, client);
+}
+
+// Notes the mouse messages the thread takes from its queue. By the time one is handed out, the
+// window under its point has had its WM_SETCURSOR for it.
+class MouseMessages {
+public:
+    MouseMessages() : hook_(SetWindowsHookExA(WH_MOUSE, Note, nullptr, GetCurrentThreadId())) { taken_ = false; }
+    ~MouseMessages() { UnhookWindowsHookEx(hook_); }
+    MouseMessages(const MouseMessages&) = delete;
+    MouseMessages& operator=(const MouseMessages&) = delete;
+
+    bool Hooked() const { return hook_ != nullptr; }
+    // Puts the mouse on `p` (screen pixels) and lets the window handle what is waiting until it has
+    // taken a mouse message for that point, one that came after the move; false when that has not
+    // happened by `deadline`.
+    bool MoveTo(POINT p, ULONGLONG deadline) {
+        taken_ = false;
+        SetCursorPos(p.x, p.y);
+        return PumpUntil([&] { return taken_ && last_.x == p.x && last_.y == p.y; }, deadline);
+    }
+
+private:
+    static LRESULT CALLBACK Note(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HC_ACTION) {
+            last_ = reinterpret_cast<const MOUSEHOOKSTRUCT*>(lParam)->pt;
+            taken_ = true;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline POINT last_{};
+    static inline bool taken_ = false;
+    HHOOK hook_;
+};
+
 std::string Text(HWND hwnd) {
     char buffer[256] = {};
     GetWindowTextA(hwnd, buffer, sizeof buffer);
@@ -142,7 +207,8 @@ protected:
         ShowWindow(form_.Hwnd(), SW_SHOWNORMAL);
         UpdateWindow(form_.Hwnd());
         SetForegroundWindow(form_.Hwnd());
-        Pump(300);
+        // What the tests read from the screen is there once the screen shows what the window painted.
+        PumpUntil([&] { return ShowsItsPainting(Hwnd()); });
         ASSERT_EQ(form_.Look().Dpi(), 96) << "the test display runs at 96 DPI, where the design holds to the pixel";
     }
 
@@ -340,17 +406,17 @@ TEST_F(MainWindow, BackdropComesBackAfterTheWindowIsCoveredAndUncovered) {
                                  GetModuleHandleA(nullptr), nullptr);
     ASSERT_NE(cover, nullptr);
     ShowWindow(cover, SW_SHOWNOACTIVATE);
-    Pump(300);
+    PumpUntil([&] { return ShowsItsPainting(cover); });
     const Shot covered = ClientShot();
     DestroyWindow(cover);
-    Pump(300);
+    PumpUntil([&] { return ShowsItsPainting(Hwnd()); });
     EXPECT_NE(covered.At(0, 240), (Rgb{255, 255, 255})) << "the cover did hide the window";
     const Shot uncovered = ClientShot();
     EXPECT_TRUE(uncovered == before) << "uncovered: " << uncovered.FirstDifference(before);
 
     // Everything repainted from scratch, background erase included.
     RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump(200);
+    PumpUntil([&] { return ShowsItsPainting(Hwnd()); });
     const Shot repainted = ClientShot();
     EXPECT_TRUE(repainted == before) << "repainted: " << repainted.FirstDifference(before);
 }
@@ -437,10 +503,12 @@ TEST_F(MainWindow, PointingHandOverThePicturesHourglassEverywhereWhileBusy) {
                           {kTitleLabel, arrow},
                           {kUpdateButton, arrow},
                           {PixelBox{330, 220, 10, 10}, arrow}};
+    // One minute for all the moves, so that a window that never takes them fails within it.
+    MouseMessages mouse;
+    ASSERT_TRUE(mouse.Hooked());
+    const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
     auto pointerAt = [&](const PixelBox& box) {
-        const POINT p = ScreenPointIn(box);
-        SetCursorPos(p.x, p.y);
-        Pump(150);
+        EXPECT_TRUE(mouse.MoveTo(ScreenPointIn(box), deadline)) << "the move was not handled";
         return GetCursor();
     };
     for (const Spot& spot : spots) {
@@ -465,18 +533,16 @@ TEST_F(MainWindow, ClickOnTheLogoOpensTheWebSiteAndTheWindowStaysOpen) {
     const std::wstring outFile = folder.File(L"browser.txt");
     {
         RecordingBrowser browser(outFile);
-        const POINT p = ScreenPointIn(kImage1);
-        SetCursorPos(p.x, p.y);
-        Pump(100);
+        MouseMessages mouse;
+        ASSERT_TRUE(mouse.Hooked());
+        ASSERT_TRUE(mouse.MoveTo(ScreenPointIn(kImage1), GetTickCount64() + kPatienceMs));
         INPUT clicks[2] = {};
         clicks[0].type = clicks[1].type = INPUT_MOUSE;
         clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
         clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
         ASSERT_EQ(SendInput(2, clicks, sizeof(INPUT)), 2u);
-        for (int i = 0; i < 100 && GetFileAttributesW(outFile.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
-            Pump(50);
-        }
-        Pump(100);  // let the recorder finish writing
+        // The recorder gives its file this name once it has written it.
+        PumpUntil([&] { return GetFileAttributesW(outFile.c_str()) != INVALID_FILE_ATTRIBUTES; });
     }
     ASSERT_NE(GetFileAttributesW(outFile.c_str()), INVALID_FILE_ATTRIBUTES) << "no browser was started";
     EXPECT_EQ(ReadFileBytes(outFile), ToAnsi(WebSiteAddress()) + "\n");

@@ -27,7 +27,7 @@ TEST(SamplePayload, BrambleRecordsItsCommandLineFolderAndParentBesideItself) {
     ASSERT_TRUE(CopyFileA(ToAnsi(OnDriveZ(BRAMBLEUPD_SAMPLE_PAYLOAD_DIR "/Bramble.exe")).c_str(),
                           ToAnsi(program).c_str(), FALSE));
     const FixtureProcess bramble(folder.Path(), L"Bramble.exe", L"first \"second arg\"");
-    ASSERT_TRUE(bramble.WaitForExit(10000));
+    ASSERT_TRUE(bramble.WaitForExit(kPatienceMs));
     EXPECT_EQ(bramble.ExitCode(), 0u);
     char current[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, current);
@@ -39,17 +39,12 @@ TEST(SamplePayload, BrambleRecordsItsCommandLineFolderAndParentBesideItself) {
 TEST(SamplePayload, ServerKeepsAWindowTitledBmsvrUntilTerminated) {
     const FixtureProcess server(OnDriveZ(BRAMBLEUPD_SAMPLE_PAYLOAD_DIR "/"), L"BmSvr.exe", L"");
     HWND window = nullptr;
-    for (int i = 0; i < 200 && window == nullptr; ++i) {
-        window = FindWindowA(nullptr, "Bmsvr");
-        if (window == nullptr) {
-            Sleep(50);
-        }
-    }
+    WaitUntil([&] { return (window = FindWindowA(nullptr, "Bmsvr")) != nullptr; });
     ASSERT_NE(window, nullptr);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     EXPECT_EQ(owner, server.Id());
-    // It stays until terminated (the guard ends it).
+    // It stays until terminated (the guard ends it); a short look is enough, slowness cannot end it.
     EXPECT_FALSE(server.WaitForExit(1000));
 }
 

@@ -27,7 +27,7 @@ FixtureProcess::FixtureProcess(const std::wstring& folder, const std::wstring& p
 FixtureProcess::~FixtureProcess() {
     if (IsRunning()) {
         TerminateProcess(process_.Get(), 99);
-        WaitForExit(5000);
+        WaitForExit(kPatienceMs);
     }
 }
 
@@ -42,21 +42,21 @@ DWORD FixtureProcess::ExitCode() const {
 }
 
 std::vector<HWND> FixtureProcess::WaitForWindows(size_t count, DWORD milliseconds) const {
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    for (;;) {
-        std::vector<HWND> found = VisibleWindowsOf(id_);
-        if (found.size() >= count || GetTickCount64() >= deadline || !IsRunning()) {
-            return found;
-        }
-        Sleep(20);
-    }
+    std::vector<HWND> found;
+    WaitUntil(
+        [&] {
+            found = VisibleWindowsOf(id_);
+            return found.size() >= count || !IsRunning();
+        },
+        milliseconds);
+    return found;
 }
 
 void EndProcessById(DWORD id) {
     const UniqueKernelHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id));
     if (process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
         TerminateProcess(process.Get(), 99);
-        WaitForSingleObject(process.Get(), 5000);
+        WaitForSingleObject(process.Get(), kPatienceMs);
     }
 }
 
@@ -108,22 +108,39 @@ bool ZOrderIs(const std::vector<HWND>& order) {
     return next == order.size();
 }
 
+// Returns once the thread of each of `windows` has handled what it was sent before and is back in
+// its message loop (a message sent to a window of another thread is handled only when that thread
+// next looks at its queue), or at `deadline`.
+void LetOwnersCatchUp(const std::vector<HWND>& windows, ULONGLONG deadline) {
+    for (HWND window : windows) {
+        const ULONGLONG now = GetTickCount64();
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, now < deadline ? static_cast<UINT>(deadline - now) : 0,
+                            &answer);
+    }
+}
+
 }  // namespace
 
 bool ArrangeZOrder(const std::vector<HWND>& order) {
-    for (int attempt = 0; attempt < 30; ++attempt) {
+    const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+    for (;;) {
         HWND after = HWND_TOP;
         for (HWND window : order) {
             SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             after = window;
         }
-        Sleep(100);
+        // Held once, and still after the owners have handled whatever the move made them do.
+        LetOwnersCatchUp(order, deadline);
         if (ZOrderIs(order)) {
-            Sleep(150);
+            LetOwnersCatchUp(order, deadline);
             if (ZOrderIs(order)) {
                 return true;
             }
         }
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        Sleep(20);
     }
-    return false;
 }

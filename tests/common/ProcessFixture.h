@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "support/Handles.h"
+#include "tests/common/TestSupport.h"
 
 // A program started with `arguments`: a fixture of TestBinFolder(), or the program of another
 // folder (with its trailing backslash). Terminated, if still running, when the object goes.
@@ -28,14 +29,14 @@ public:
     // `count`; fewer when it does not get there in time. A program that brings the desktop up
     // (explorer.exe /desktop, after the last one closed) may wait up to 10 s for it before its
     // first window, and a busy machine adds to that: hence a minute.
-    std::vector<HWND> WaitForWindows(size_t count, DWORD milliseconds = 60000) const;
+    std::vector<HWND> WaitForWindows(size_t count, DWORD milliseconds = kPatienceMs) const;
 
 private:
     UniqueKernelHandle process_;
     DWORD id_ = 0;
 };
 
-// Ends the process `id` if it still runs and waits a little for it (for processes a test did not
+// Ends the process `id` if it still runs and waits for it to be gone (for processes a test did not
 // start itself, such as the registration tool).
 void EndProcessById(DWORD id);
 // True when the process `id` ends within `milliseconds` (or is already gone).
@@ -62,6 +63,7 @@ private:
 };
 
 // Puts `order` on top of the Z-order, each window right below the one before it, and waits until
-// the order holds (a window that has just been shown may still be moved by the window system);
-// false when it does not hold within a few seconds.
+// the order holds once the threads owning the windows have caught up with what they were sent (a
+// window that has just been shown may still be moved by the window system); false when it does
+// not hold within a minute.
 bool ArrangeZOrder(const std::vector<HWND>& order);

@@ -13,6 +13,19 @@ std::wstring UniqueName(const std::wstring& stem) {
            std::to_wstring(InterlockedIncrement(&counter)) + L"-" + std::to_wstring(GetTickCount());
 }
 
+bool WaitUntil(const std::function<bool()>& done, DWORD milliseconds) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    for (;;) {
+        if (done()) {
+            return true;
+        }
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        Sleep(20);
+    }
+}
+
 std::string TestNameOf(std::string_view label) {
     std::string name;
     bool gap = false;

@@ -1,7 +1,9 @@
 #pragma once
 // What the tests share: unique names, a throwaway folder, the folder of the test programs, paths of
-// the build machine, folder listings, and recorders for the message-box and sleep seams.
+// the build machine, folder listings, waiting for a condition, and recorders for the message-box
+// and sleep seams.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +12,16 @@
 #include <windows.h>
 
 #include "support/Seams.h"
+
+// How long a test waits at most for something that should happen: a window, a file, the end of a
+// process. The machines are shared with other work, and what takes 0.2 s on a quiet one has taken
+// over 10 s on a busy one. (A check that something does not happen may wait briefly: a slow
+// machine cannot make it fail.)
+constexpr DWORD kPatienceMs = 60000;
+
+// Asks `done` again and again, with short pauses, until it holds or `milliseconds` have passed;
+// its last answer.
+bool WaitUntil(const std::function<bool()>& done, DWORD milliseconds = kPatienceMs);
 
 // A name no other test uses, in this run or a run before it (whose leftovers may still be there):
 // `stem`, this process's id, a count and the tick count.
@@ -63,7 +75,7 @@ void RemoveTree(const std::wstring& path);
 
 // Points the http and https protocols of the prefix at the record_args fixture for the life of the
 // object, so that a test can see which address the shell was asked to open: record_args writes it
-// into `outFile`.
+// into `outFile`, which appears only once it is complete.
 class RecordingBrowser {
 public:
     explicit RecordingBrowser(const std::wstring& outFile);

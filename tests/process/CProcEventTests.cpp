@@ -24,21 +24,43 @@ UniqueKernelHandle OpenTestEvent(const std::wstring& name) {
 
 bool IsSignalled(const UniqueKernelHandle& event) { return WaitForSingleObject(event.Get(), 0) == WAIT_OBJECT_0; }
 
+// Whether `event` is signalled, without taking the signal as a wait on an auto-reset event would.
+bool IsSet(HANDLE event) {
+    // NtQueryEvent with EventBasicInformation: the event's type, then its state.
+    using QueryEvent = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    static const auto query = reinterpret_cast<QueryEvent>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryEvent")));
+    struct {
+        int type;
+        LONG state;
+    } basic{};
+    return query != nullptr && query(event, 0, &basic, sizeof basic, nullptr) == 0 && basic.state != 0;
+}
+
 // Starts an event_waiter and returns once it is about to wait.
 struct Waiter {
-    Waiter(const std::wstring& name, const std::wstring& mode, int timeout)
-        : ready(CreateEventA(nullptr, TRUE, FALSE, ToAnsi(name + L".ready").c_str())),
+    Waiter(const std::wstring& name, const std::wstring& mode, DWORD timeout)
+        : timeout(timeout),
+          ready(CreateEventA(nullptr, TRUE, FALSE, ToAnsi(name + L".ready").c_str())),
           process(L"event_waiter.exe", name + L" " + mode + L" " + std::to_wstring(timeout)) {
-        if (WaitForSingleObject(ready.Get(), 10000) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(ready.Get(), kPatienceMs) != WAIT_OBJECT_0) {
             throw std::runtime_error("the waiter did not get ready");
         }
     }
     // 1 when it saw the signal, 0 when not.
-    DWORD Outcome() const { return process.WaitForExit(15000) ? process.ExitCode() : STILL_ACTIVE; }
+    DWORD Outcome() const { return process.WaitForExit(timeout + kPatienceMs) ? process.ExitCode() : STILL_ACTIVE; }
 
+    DWORD timeout;
     UniqueKernelHandle ready;
     FixtureProcess process;
 };
+
+// For a waiter in "istrigged" mode started with `event` signalled: true once the waiter's IsTrigged
+// has cleared the signal. From then on it waits, or is about to with nothing left to clear, so a
+// signal given now is one given during its wait.
+bool ClearedByTheWaiter(HANDLE event) {
+    return WaitUntil([&] { return !IsSet(event); });
+}
 
 // --- MakeEvent --------------------------------------------------------------------------------
 
@@ -103,7 +125,9 @@ TEST(TrigEvent, WithoutAHandleReturnsAtOnce) {
     CProcEvent event;
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(event.TrigEvent(), -1);
-    EXPECT_LT(GetTickCount64() - start, 200u);
+    // Less than the first pause of a call with a handle (500 ms, less the tick resolution): far
+    // beyond what a busy machine adds to a call that pauses nothing.
+    EXPECT_LT(GetTickCount64() - start, 480u);
     SleepRecorder recorder;
     EXPECT_EQ(event.TrigEvent(), -1);
     EXPECT_TRUE(recorder.sleeps.empty());
@@ -141,26 +165,24 @@ TEST(EventAcrossProcesses, IsTriggedSeesASignalGivenWhileItWaitsAndTakesIt) {
     const std::wstring name = UniqueEventName();
     CProcEvent event;
     ASSERT_EQ(event.MakeEvent(name), 0);
-    Waiter waiter(name, L"istrigged", 8000);
-    Sleep(200);  // let it enter its wait
-    // A signal that beat the waiter's reset is cleared by it; on a slow machine, signal again.
-    int signals = 0;
-    do {
-        SetEvent(AsHandle(event.EventHandle()));
-        ++signals;
-    } while (!waiter.process.WaitForExit(1000) && signals < 5);
+    const HANDLE handle = AsHandle(event.EventHandle());
+    SetEvent(handle);  // for the waiter to clear
+    const Waiter waiter(name, L"istrigged", kPatienceMs);
+    ASSERT_TRUE(ClearedByTheWaiter(handle));
+    SetEvent(handle);
     EXPECT_EQ(waiter.Outcome(), 1u);
-    if (signals == 1) {
-        // the waiter's release took the signal
-        EXPECT_EQ(WaitForSingleObject(AsHandle(event.EventHandle()), 0), static_cast<DWORD>(WAIT_TIMEOUT));
-    }
+    // the waiter's release took the signal
+    EXPECT_EQ(WaitForSingleObject(handle, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 TEST(EventAcrossProcesses, IsTriggedSeesTheSignalsOfTrigEvent) {
     const std::wstring name = UniqueEventName();
     CProcEvent event;
     ASSERT_EQ(event.MakeEvent(name), 0);
-    Waiter waiter(name, L"istrigged", 8000);
+    const HANDLE handle = AsHandle(event.EventHandle());
+    SetEvent(handle);  // for the waiter to clear
+    const Waiter waiter(name, L"istrigged", kPatienceMs);
+    ASSERT_TRUE(ClearedByTheWaiter(handle));
     EXPECT_EQ(event.TrigEvent(), 0);
     EXPECT_EQ(waiter.Outcome(), 1u);
 }
@@ -171,8 +193,9 @@ TEST(EventAcrossProcesses, ASignalGivenBeforehandIsLeftForAPlainWaiterButCleared
     ASSERT_EQ(event.MakeEvent(name), 0);
     SleepRecorder recorder;  // the ten signals at once
 
+    // Waits of 300 ms where no signal is to be seen: a slow machine cannot make one appear.
     ASSERT_EQ(event.TrigEvent(), 0);
-    EXPECT_EQ(Waiter(name, L"plain", 300).Outcome(), 1u);
+    EXPECT_EQ(Waiter(name, L"plain", kPatienceMs).Outcome(), 1u);
     EXPECT_EQ(Waiter(name, L"plain", 300).Outcome(), 0u);  // signals do not add up
 
     ASSERT_EQ(event.TrigEvent(), 0);

@@ -117,7 +117,7 @@ TEST(CProcScan, WindowsAboveTheStartWindowAreNotVisited) {
     EXPECT_EQ(proc.ProcExists(belowTitle), kTrue);
     EXPECT_EQ(proc.KillProcByTitle(aboveTitle), -1);
     EXPECT_EQ(proc.KillProcByTitle(belowTitle), 0);
-    EXPECT_TRUE(below.WaitForExit(5000));
+    EXPECT_TRUE(below.WaitForExit(kPatienceMs));
     EXPECT_EQ(below.ExitCode(), 0u);
     EXPECT_TRUE(above.IsRunning());
 }
@@ -222,7 +222,7 @@ TEST(CProcKill, TitlesMatchAsAWholeWithoutRegardToCase) {
     }
     EXPECT_TRUE(fixture.IsRunning());
     EXPECT_EQ(proc.KillProcByTitle(L"BMSVR"), 0);
-    EXPECT_TRUE(fixture.WaitForExit(5000));
+    EXPECT_TRUE(fixture.WaitForExit(kPatienceMs));
     EXPECT_EQ(fixture.ExitCode(), 0u);
 }
 
@@ -237,11 +237,11 @@ TEST(CProcKill, OnlyTheUpperOfTwoWindowsWithTheSameTitleIsActedOn) {
     CProc proc;
     proc.BaseHwnd(base.Value());
     EXPECT_EQ(proc.KillProcByTitle(title), 0);
-    ASSERT_TRUE(second.WaitForExit(5000));
-    EXPECT_FALSE(first.WaitForExit(300));
+    ASSERT_TRUE(second.WaitForExit(kPatienceMs));
+    EXPECT_FALSE(first.WaitForExit(300));  // left alone: a short look is enough, slowness cannot end it
 
     EXPECT_EQ(proc.KillProcByTitle(title), 0);
-    EXPECT_TRUE(first.WaitForExit(5000));
+    EXPECT_TRUE(first.WaitForExit(kPatienceMs));
     EXPECT_EQ(proc.KillProcByTitle(title), -1);
 }
 
@@ -259,7 +259,7 @@ TEST(CProcKill, AWindowGoneSinceTheScanIsNotActedOn) {
     EXPECT_EQ(proc.ProcessIDFromHwnd(proc.ProcessHandle(index)), static_cast<int32_t>(fixture.Id()));
 
     PostMessageA(window, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(fixture.WaitForExit(5000));
+    ASSERT_TRUE(fixture.WaitForExit(kPatienceMs));
     EXPECT_EQ(proc.ProcessIDFromHwnd(proc.ProcessHandle(index)), 0);
     EXPECT_EQ(proc.KillProcByHandle(proc.ProcessHandle(index)), -1);
     EXPECT_EQ(proc.KillProcByHandle(0), -1);
@@ -298,7 +298,7 @@ TEST(CProcNumFatherProc, CountsProcessesOnceAndOnlyNewOnesWithoutRefresh) {
 
     // windows listed under the title but gone by now give process id 0, collected once
     PostMessageA(windows[1], WM_CLOSE, 0, 0);
-    ASSERT_TRUE(twoWindows.WaitForExit(5000));
+    ASSERT_TRUE(twoWindows.WaitForExit(kPatienceMs));
     EXPECT_EQ(proc.NumFatherProc(title, kFalse), 1);
     EXPECT_EQ(proc.NumFatherProc(title, kFalse), 0);
 

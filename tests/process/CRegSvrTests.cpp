@@ -63,7 +63,7 @@ protected:
 
     // Waits for the tool the call started, then ends it if it is still there.
     static void Finish(int32_t processId) {
-        EXPECT_TRUE(WaitForProcessById(static_cast<DWORD>(processId), 15000));
+        EXPECT_TRUE(WaitForProcessById(static_cast<DWORD>(processId), kPatienceMs));
         EndProcessById(static_cast<DWORD>(processId));
     }
 

@@ -16,7 +16,6 @@
 namespace {
 
 const std::wstring kAppPathsKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Bramble.exe";
-constexpr DWORD kRunLimitMs = 30000;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesA(ToAnsi(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -46,12 +45,12 @@ ProcessRun RunToEnd(const std::wstring& program, const std::wstring& arguments, 
     CloseHandle(started.hThread);
     const UniqueKernelHandle process(started.hProcess);
     std::set<HWND> answered;
-    const DWORD start = GetTickCount();
+    const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
     while (WaitForSingleObject(process.Get(), 50) == WAIT_TIMEOUT) {
-        if (GetTickCount() - start > kRunLimitMs) {
+        if (GetTickCount64() >= deadline) {
             TerminateProcess(process.Get(), 99);
-            WaitForSingleObject(process.Get(), 5000);
-            ADD_FAILURE() << ToAnsi(program) << " did not end within " << kRunLimitMs << " ms";
+            WaitForSingleObject(process.Get(), kPatienceMs);
+            ADD_FAILURE() << ToAnsi(program) << " did not end within " << kPatienceMs << " ms";
             return run;
         }
         for (HWND box : MessageBoxesOf(started.dwProcessId)) {

@@ -244,10 +244,8 @@ TEST(OpenWebSite, HandsTheBuiltInAddressToTheShell) {
     {
         RecordingBrowser browser(outFile);
         OpenWebSite();
-        for (int i = 0; i < 100 && Attributes(outFile) == INVALID_FILE_ATTRIBUTES; ++i) {
-            Sleep(50);
-        }
-        Sleep(100);  // let the recorder finish writing
+        // The recorder gives its file this name once it has written it.
+        WaitUntil([&] { return Attributes(outFile) != INVALID_FILE_ATTRIBUTES; });
     }
     ASSERT_NE(Attributes(outFile), INVALID_FILE_ATTRIBUTES) << "the shell started no browser";
     EXPECT_EQ(ReadFileBytes(outFile), ToAnsi(WebSiteAddress()) + "\n");
