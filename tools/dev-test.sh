@@ -16,4 +16,7 @@ export WINEPREFIX="$build/wineprefix"
 source tools/wine-session.sh
 trap wine_session_stop EXIT
 wine_session_start
+# Wine's own error lines go with each test's output (shown only when it fails): a test program that
+# Wine cannot start then says why.
+export WINEDEBUG=fixme-all
 ctest --test-dir "$build" --output-on-failure --timeout 120 "$@"

@@ -15,5 +15,8 @@ export WINEPREFIX="$root/build/x86_64/wineprefix"
 source tools/wine-session.sh
 trap wine_session_stop EXIT
 wine_session_start
+# Wine's own error lines go with each test's output (shown only when it fails): a test program that
+# Wine cannot start then says why.
+export WINEDEBUG=fixme-all
 
 ctest --preset x86_64

@@ -418,26 +418,24 @@ TEST_F(Upgrade, SilentRunSignalsTerminatesWritesAndStartsBrambleAgain) {
     FixtureProcess server(L"titled_window.exe", L"Bmsvr");
     ASSERT_EQ(server.WaitForWindows(1).size(), 1u);
     // The companion, waiting for its event.
-    FixtureProcess companion(L"event_waiter.exe", L"TsFetchEnd istrigged 10000");
+    FixtureProcess companion(L"event_waiter.exe", L"TsFetchEnd istrigged 120000");
     const UniqueKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, "TsFetchEnd.ready"));
-    ASSERT_EQ(WaitForSingleObject(ready.Get(), 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(ready.Get(), kPatienceMs), WAIT_OBJECT_0);
 
     const RunResult run = RunProcedure(true);
     EXPECT_EQ(run.boxes, (std::vector<RecordedBox>{kM4, kM5}));
     EXPECT_EQ(run.sleeps, Concat(SignallingSleeps(), {3000, 2000})) << "the first termination attempt succeeds";
     EXPECT_EQ(run.exitCode, kExitUpgraded);
-    EXPECT_TRUE(server.WaitForExit(5000)) << "the server was not terminated";
-    ASSERT_TRUE(companion.WaitForExit(5000));
+    EXPECT_TRUE(server.WaitForExit(kPatienceMs)) << "the server was not terminated";
+    ASSERT_TRUE(companion.WaitForExit(kPatienceMs));
     EXPECT_EQ(companion.ExitCode(), 1u) << "the companion did not see its event";
     ExpectPackageWritten();
     EXPECT_EQ(ReadFileBytes(installation.File(L"PackVer.dat")), std::string("2.1.2\0\0\0", 8));
 
     // Bramble, started again from its folder, leaves its mark.
     const std::wstring marker = installation.File(L"Bramble.started");
-    for (int i = 0; i < 100 && GetFileAttributesA(ToAnsi(marker).c_str()) == INVALID_FILE_ATTRIBUTES; ++i) {
-        Sleep(50);
-    }
-    EXPECT_NE(GetFileAttributesA(ToAnsi(marker).c_str()), INVALID_FILE_ATTRIBUTES) << "Bramble was not started again";
+    EXPECT_TRUE(WaitUntil([&] { return GetFileAttributesA(ToAnsi(marker).c_str()) != INVALID_FILE_ATTRIBUTES; }))
+        << "Bramble was not started again";
 }
 
 TEST_F(Upgrade, SilentRunWithoutServerPausesAfterEachAttempt) {

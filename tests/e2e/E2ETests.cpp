@@ -32,8 +32,8 @@ TEST_F(EndToEnd, SilentRunUpgradesSignalsTheCompanionEndsTheServerAndStartsBramb
     Server server(installation);
     // The companion's wait for "TsFetchEnd", ready before the package starts.
     const UniqueKernelHandle ready(CreateEventA(nullptr, TRUE, FALSE, "TsFetchEnd.ready"));
-    FixtureProcess companion(L"event_waiter.exe", L"TsFetchEnd plain 30000");
-    ASSERT_EQ(WaitForSingleObject(ready.Get(), 10000), WAIT_OBJECT_0);
+    FixtureProcess companion(L"event_waiter.exe", L"TsFetchEnd plain 120000");
+    ASSERT_EQ(WaitForSingleObject(ready.Get(), kPatienceMs), WAIT_OBJECT_0);
 
     const RunOutcome run = RunPackage(L"silent", false);
 

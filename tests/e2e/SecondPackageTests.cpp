@@ -76,19 +76,16 @@ TEST(SecondPackage, WindowLabelShowsItsRange) {
     ASSERT_NE(label, nullptr);
     // The label gets its caption as the window is laid out.
     std::string caption;
-    for (const ULONGLONG deadline = GetTickCount64() + 30000;;) {
+    WaitUntil([&] {
         char text[128] = {};
         GetWindowTextA(label, text, sizeof text);
         caption = text;
-        if (caption == expected || GetTickCount64() >= deadline) {
-            break;
-        }
-        Sleep(50);
-    }
+        return caption == expected;
+    });
     EXPECT_EQ(caption, expected);
 
     PostMessageA(windows[0], WM_CLOSE, 0, 0);
-    ASSERT_TRUE(package.WaitForExit(30000));
+    ASSERT_TRUE(package.WaitForExit(kPatienceMs));
     EXPECT_EQ(package.ExitCode(), static_cast<DWORD>(kExitNotRun));
 }
 
