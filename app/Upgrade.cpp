@@ -51,7 +51,6 @@ public:
 private:
     int Steps();
     void ExitStep(bool afterFailure);
-    void Relaunch();
     void Message(const std::wstring& text, uint32_t icon);
     std::wstring InstalledVersion(const std::wstring& folder);
     CFileVer& FileVer();
