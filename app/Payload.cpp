@@ -60,9 +60,10 @@ bool IsPackageVersionFile(const PayloadEntry& entry) {
 
 // Checks a written file against the digest the build recorded for its entry: a damaged download
 // or a changed resource is found out before anything is replaced.
-std::function<void(const std::wstring&)> DigestCheck(HMODULE module, const PayloadEntry& entry) {
-    return [expected = LoadPayloadDigest(module, entry.number), entry](const std::wstring& written) {
-        if (FileSha256(written) != expected) {
+std::function<void(const std::wstring&)> DigestCheck(const FileHasher& hasher, HMODULE module,
+                                                     const PayloadEntry& entry) {
+    return [&hasher, expected = LoadPayloadDigest(module, entry.number), entry](const std::wstring& written) {
+        if (hasher.Sha256(written) != expected) {
             throw Failure::FromWin32(ERROR_INVALID_DATA, L"Payload entry " + DecimalText(entry.number) + L" (" +
                                                              entry.fileName +
                                                              L") does not match the package's digest: the package is "
@@ -79,6 +80,7 @@ std::wstring WriteOutJournal(const std::wstring& sAppFolder) { return sAppFolder
 
 void WritePayload(HMODULE module, const std::wstring& sAppFolder, const PayloadFolders& folders,
                   const std::function<bool(size_t replaced)>& afterEachReplacement) {
+    const FileHasher hasher;
     FileReplacement replacement(WriteOutJournal(sAppFolder));
     replacement.afterEachReplacement = afterEachReplacement;
     std::optional<PayloadEntry> packageVersion;
@@ -95,11 +97,11 @@ void WritePayload(HMODULE module, const std::wstring& sAppFolder, const PayloadF
             packageVersion = entry;
             continue;
         }
-        replacement.Stage(entry.destination, content, DigestCheck(module, entry));
+        replacement.Stage(entry.destination, content, DigestCheck(hasher, module, entry));
     }
     if (packageVersion) {
         replacement.Stage(packageVersion->destination, LoadPayloadContent(module, packageVersion->number),
-                          DigestCheck(module, *packageVersion));
+                          DigestCheck(hasher, module, *packageVersion));
     }
     replacement.Commit();
     LogLine(L"Every entry written");

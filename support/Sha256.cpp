@@ -1,9 +1,5 @@
 #include "support/Sha256.h"
 
-#include <windows.h>
-
-#include <wincrypt.h>
-
 #include <vector>
 
 #include "support/AnsiText.h"
@@ -12,11 +8,6 @@
 
 namespace {
 
-struct CryptProviderTraits {
-    using Type = HCRYPTPROV;
-    static Type Invalid() noexcept { return 0; }
-    static void Close(Type h) noexcept { CryptReleaseContext(h, 0); }
-};
 struct CryptHashTraits {
     using Type = HCRYPTHASH;
     static Type Invalid() noexcept { return 0; }
@@ -25,17 +16,21 @@ struct CryptHashTraits {
 
 }  // namespace
 
-std::string FileSha256(const std::wstring& path) {
+FileHasher::FileHasher() {
+    // The AES provider is the one that knows SHA-256; no key container is needed to hash.
+    if (!CryptAcquireContextA(provider_.Put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
+        throw Failure::FromLastError(L"SHA-256");
+    }
+}
+
+std::string FileHasher::Sha256(const std::wstring& path) const {
     const UniqueFile file(CreateFileA(ToAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) {
         throw Failure::FromLastError(path);
     }
-    // The AES provider is the one that knows SHA-256; no key container is needed to hash.
-    UniqueHandle<CryptProviderTraits> provider;
     UniqueHandle<CryptHashTraits> hash;
-    if (!CryptAcquireContextA(provider.Put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) ||
-        !CryptCreateHash(provider.Get(), CALG_SHA_256, 0, 0, hash.Put())) {
+    if (!CryptCreateHash(provider_.Get(), CALG_SHA_256, 0, 0, hash.Put())) {
         throw Failure::FromLastError(path);
     }
     std::vector<BYTE> chunk(1 << 20);

@@ -86,8 +86,8 @@ awk -v s="$smallPeak" -v b="$bigPeak" \
 
 echo
 echo "== The run's own cost (silent success, no server running; each box answered at once)"
-"$wine" "$bench/tools/benchmark/bench_runcost.exe" "$(winpath "$smallExe")" "$(winpath "$installed")" \
-    "$(winpath "$bench/tools/benchmark/bench_minimal_window.exe")" "$(winpath "$work/runcost")" 3
+"$wine" "$bench/tools/benchmark/bench_runcost.exe" "$(windows_path "$smallExe")" "$(windows_path "$installed")" \
+    "$(windows_path "$bench/tools/benchmark/bench_minimal_window.exe")" "$(windows_path "$work/runcost")" 3
 
 echo
 echo "== The release without its payload"

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
                                             GetModuleHandleA(nullptr), nullptr);
         QuietHost host(window);
         const ScopedSleepSeam recordSleeps([&](int32_t milliseconds) { pauses.push_back(milliseconds); });
-        procedureExit = RunUpgradeProcedure(host, true);
+        procedureExit = RunUpgradeProcedure(host, UpgradeOptions{true, true});
         DestroyWindow(window);
         CRegistry().DeleteRegNodes(kHKeyLocalMachine, kAppPathsKey);
     }
