@@ -33,7 +33,7 @@ public:
 
 // A message of the program itself: in a box, or only in the log when nothing may be shown.
 void Tell(const CommandLineOptions& options, const std::wstring& text, uint32_t icon) {
-    LogLine(L"Message (icon " + DecimalText(icon) + L"): " + text);
+    LogMessage(text, icon);
     if (!options.quiet) {
         ShowMessageBox(nullptr, text, std::wstring(kAppTitle), icon);
     }

@@ -75,19 +75,6 @@ void StartBramble(const std::wstring& folder) {
     LogLine(L"Bramble started again");
 }
 
-std::wstring IconName(uint32_t icon) {
-    switch (icon) {
-        case kIconInformation:
-            return L"information";
-        case kIconExclamation:
-            return L"exclamation";
-        case kIconCritical:
-            return L"critical";
-        default:
-            return L"none";
-    }
-}
-
 // `value` without one pair of quotation marks around it.
 std::wstring Unquoted(const std::wstring& value) {
     if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') {
@@ -168,7 +155,7 @@ int UpgradeRun::Run() {
 }
 
 void UpgradeRun::Message(const std::wstring& text, uint32_t icon) {
-    LogLine(L"Message (icon " + DecimalText(icon) + L", " + IconName(icon) + L"): " + text);
+    LogMessage(text, icon);
     host_.ShowMessage(text, icon);
 }
 

@@ -1,6 +1,7 @@
 #include "support/RunLog.h"
 
 #include "support/AnsiText.h"
+#include "support/Seams.h"
 
 namespace {
 
@@ -73,6 +74,18 @@ ScopedRunLog::~ScopedRunLog() { CurrentLog() = previous_; }
 void LogLine(const std::wstring& text) noexcept {
     if (RunLog* log = CurrentLog()) {
         log->Write(text);
+    }
+}
+
+void LogMessage(const std::wstring& text, uint32_t icon) noexcept {
+    const wchar_t* name = icon == kIconInformation   ? L"information"
+                          : icon == kIconExclamation ? L"exclamation"
+                          : icon == kIconCritical    ? L"critical"
+                                                     : L"none";
+    try {
+        LogLine(L"Message (icon " + DecimalText(icon) + L", " + name + L"): " + text);
+    } catch (...) {
+        // Not even the line could be made: it is left out.
     }
 }
 

@@ -6,6 +6,7 @@
 //
 //   const ScopedRunLog log(L"C:\\Deploy\\BrambleUpd.log");  // the log of this run
 //   LogLine(L"Installed version 2.1.1, from PackVer.dat");  // anywhere in the run
+#include <cstdint>
 #include <string>
 
 #include "support/Handles.h"
@@ -39,5 +40,7 @@ private:
 
 // Writes a line to the log of this run, if there is one.
 void LogLine(const std::wstring& text) noexcept;
+// Writes a message as the user sees it (or would see it, in a quiet run): its icon and its text.
+void LogMessage(const std::wstring& text, uint32_t icon) noexcept;
 // The user's temporary folder followed by `name`, for a log nobody asked a place for.
 std::wstring TemporaryFolderFile(const std::wstring& name);
