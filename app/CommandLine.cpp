@@ -11,10 +11,7 @@ std::wstring TakeSwitch(const std::wstring& word, CommandLineOptions& options) {
     const size_t equals = word.find(L'=');
     const std::wstring name = LowerCase(word.substr(0, equals));
     if (name == L"log") {
-        std::wstring file = equals == std::wstring::npos ? std::wstring() : word.substr(equals + 1);
-        if (file.size() >= 2 && file.front() == L'"' && file.back() == L'"') {
-            file = file.substr(1, file.size() - 2);
-        }
+        const std::wstring file = equals == std::wstring::npos ? std::wstring() : Unquoted(word.substr(equals + 1));
         if (TrimBlanks(file).empty()) {
             return L"/log needs a file name: /log=<file>";
         }

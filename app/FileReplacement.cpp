@@ -150,6 +150,20 @@ void Undo(const FileReplacement::Entry& entry) {
     Delete(staged);
 }
 
+// Puts every destination back, the last replaced first.
+void UndoAll(const std::vector<FileReplacement::Entry>& entries) {
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        Undo(*entry);
+    }
+}
+
+// Every destination holds its new file: only what the replacement kept beside them goes.
+void RemoveAllLeftovers(const std::vector<FileReplacement::Entry>& entries) noexcept {
+    for (const FileReplacement::Entry& entry : entries) {
+        RemoveLeftovers(entry.destination);
+    }
+}
+
 std::string JournalLine(const FileReplacement::Entry& entry) {
     char attributes[16];
     wsprintfA(attributes, "%08lX", static_cast<unsigned long>(entry.oldAttributes));
@@ -222,20 +236,14 @@ void FileReplacement::Commit() {
         }
     } catch (...) {
         LogLine(L"Undoing the " + DecimalText(replaced) + L" replacements made so far");
-        for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
-            Undo(*entry);  // a failure here keeps the journal for the next run
-        }
+        UndoAll(entries_);  // a failure here keeps the journal for the next run
         finished_ = true;
         Delete(journal_);
         throw;
     }
     finished_ = true;
     WriteJournal(kCommitted);
-    for (const Entry& entry : entries_) {
-        if (entry.oldAttributes != INVALID_FILE_ATTRIBUTES) {
-            DeleteNowOrAtRestart(SetAsideFileName(entry.destination));
-        }
-    }
+    RemoveAllLeftovers(entries_);
     Delete(journal_);
 }
 
@@ -294,17 +302,9 @@ void RecoverReplacement(const std::wstring& journalPath) {
     LogLine(L"A write-out of an earlier run was cut off (" + journalPath + L", " + FromAnsi(lines[1]) + L"): " +
             (FromAnsi(lines[1]) == kCommitted ? L"finishing it" : L"undoing it"));
     if (FromAnsi(lines[1]) == kCommitted) {
-        // Every destination holds its new file: only the old ones are left to remove.
-        for (const auto& entry : entries) {
-            Delete(StagedFileName(entry.destination));
-            if (entry.oldAttributes != INVALID_FILE_ATTRIBUTES) {
-                DeleteNowOrAtRestart(SetAsideFileName(entry.destination));
-            }
-        }
+        RemoveAllLeftovers(entries);
     } else {
-        for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-            Undo(*entry);
-        }
+        UndoAll(entries);
     }
     if (!Delete(journalPath)) {
         throw Failure::FromLastError(journalPath);

@@ -75,14 +75,6 @@ void StartBramble(const std::wstring& folder) {
     LogLine(L"Bramble started again");
 }
 
-// `value` without one pair of quotation marks around it.
-std::wstring Unquoted(const std::wstring& value) {
-    if (value.size() >= 2 && value.front() == L'"' && value.back() == L'"') {
-        return value.substr(1, value.size() - 2);
-    }
-    return value;
-}
-
 // `value` with its environment variables expanded; "" when that fails or gives text the ANSI code
 // page cannot hold.
 std::wstring Expanded(const std::wstring& value) {
@@ -252,7 +244,7 @@ int UpgradeRun::Steps() {
 
 void UpgradeRun::ExitStep(bool afterFailure) {
     if (silent_) {
-        if (afterFailure && !restart_) {
+        if (!restart_) {
             LogLine(L"Bramble not started again (/norestart)");
         } else if (afterFailure) {
             // A relaunch that fails again is not reported a second time.
@@ -261,8 +253,6 @@ void UpgradeRun::ExitStep(bool afterFailure) {
             } catch (const Failure& failure) {
                 LogLine(L"Bramble could not be started again: " + failure.Description());
             }
-        } else if (!restart_) {
-            LogLine(L"Bramble not started again (/norestart)");
         } else if (exitCode_ == kExitUpgraded) {
             // Everything is written: a relaunch that fails does not undo that. It is reported, and
             // the run ends as upgraded without Bramble started.

@@ -7,7 +7,9 @@
 
 #include "support/Failure.h"
 
-std::string ToAnsi(std::wstring_view text) {
+namespace {
+
+std::string ToCodePage(UINT codePage, std::wstring_view text) {
     if (text.empty()) {
         return {};
     }
@@ -15,16 +17,22 @@ std::string ToAnsi(std::wstring_view text) {
         throw Failure::Overflow();
     }
     const int length = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    const int needed = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     if (needed <= 0) {
         throw Failure::FromLastError();
     }
     std::string result(static_cast<size_t>(needed), '\0');
-    if (WideCharToMultiByte(CP_ACP, 0, text.data(), length, result.data(), needed, nullptr, nullptr) != needed) {
+    if (WideCharToMultiByte(codePage, 0, text.data(), length, result.data(), needed, nullptr, nullptr) != needed) {
         throw Failure::FromLastError();
     }
     return result;
 }
+
+}  // namespace
+
+std::string ToAnsi(std::wstring_view text) { return ToCodePage(CP_ACP, text); }
+
+std::string ToUtf8(std::wstring_view text) { return ToCodePage(CP_UTF8, text); }
 
 std::wstring FromAnsi(std::string_view text) {
     if (text.empty()) {

@@ -6,6 +6,8 @@
 
 std::string ToAnsi(std::wstring_view text);
 std::wstring FromAnsi(std::string_view text);
+// UTF-8, for the run's log.
+std::string ToUtf8(std::wstring_view text);
 
 // True when the ANSI code page holds every character of `text` as it is: no look-alike (best fit)
 // and no stand-in character takes the place of one it lacks.

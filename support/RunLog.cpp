@@ -10,19 +10,6 @@ RunLog*& CurrentLog() {
     return log;
 }
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<size_t>(needed > 0 ? needed : 0), '\0');
-    if (needed > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), needed, nullptr, nullptr);
-    }
-    return result;
-}
-
 }  // namespace
 
 RunLog::RunLog(const std::wstring& path) noexcept {
@@ -55,7 +42,7 @@ void RunLog::Write(const std::wstring& text) noexcept {
             line.replace(at, 2, L" / ");
         }
         std::erase(line, L'\0');
-        const std::string bytes = Utf8(stamp + line) + "\r\n";
+        const std::string bytes = ToUtf8(stamp + line) + "\r\n";
         DWORD written = 0;
         if (WriteFile(file_.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
             FlushFileBuffers(file_.Get());

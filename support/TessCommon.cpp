@@ -83,6 +83,13 @@ std::wstring TrimBlanks(const std::wstring& text) {
     return text.substr(first, last - first + 1);
 }
 
+std::wstring Unquoted(const std::wstring& text) {
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') {
+        return text.substr(1, text.size() - 2);
+    }
+    return text;
+}
+
 std::vector<std::wstring> SplitText(const std::wstring& text, wchar_t separator) {
     std::vector<std::wstring> pieces;
     if (text.empty()) {

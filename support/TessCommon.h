@@ -53,6 +53,8 @@ void OpenWebSite();
 std::vector<std::wstring> SplitText(const std::wstring& text, wchar_t separator);
 // `text` without the blanks (spaces only) around it.
 std::wstring TrimBlanks(const std::wstring& text);
+// `text` without one pair of quotation marks around it.
+std::wstring Unquoted(const std::wstring& text);
 // Lets the window messages waiting for the calling thread run once (a WM_QUIT is put back for
 // the thread's own message loop).
 void ProcessPendingMessages();

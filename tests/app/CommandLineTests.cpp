@@ -79,15 +79,6 @@ ProgramRun RunWholeProgram(const std::wstring& commandLine) {
     return {exitCode, boxes.boxes};
 }
 
-// A log file's text (UTF-8) as wide text.
-std::wstring LogText(const std::wstring& path) {
-    const std::string bytes = ReadFileBytes(path);
-    std::wstring text(bytes.size(), L'\0');
-    text.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                                        text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
 
 // With no installation registered, each command line's mode shows in its boxes, its log and its
@@ -134,7 +125,7 @@ TEST(WholeProgram, EachCommandLineRunsItsModeWritesItsLogAndEndsWithItsCode) {
         const bool written = GetFileAttributesA(ToAnsi(log).c_str()) != INVALID_FILE_ATTRIBUTES;
         EXPECT_EQ(written, c.logged) << c.label;
         if (written) {
-            const std::wstring text = LogText(log);
+            const std::wstring text = ReadUtf8File(log);
             EXPECT_TRUE(Contains(text, L"Command line: \"" + c.line + L"\"")) << c.label;
             EXPECT_TRUE(
                 Contains(text, L"Exit code " + std::to_wstring(c.exitCode) + L": " + ExitCodeMeaning(c.exitCode)))
@@ -143,7 +134,8 @@ TEST(WholeProgram, EachCommandLineRunsItsModeWritesItsLogAndEndsWithItsCode) {
     }
     // In quiet mode each message goes to the log instead, with its icon.
     RunWholeProgram(L"/quiet /log=\"" + log + L"\"");
-    EXPECT_TRUE(Contains(LogText(log), L"Message (icon 64, information): Non è stata trovata nessuna installazione"));
+    EXPECT_TRUE(
+        Contains(ReadUtf8File(log), L"Message (icon 64, information): Non è stata trovata nessuna installazione"));
 }
 
 // A quiet run without /log writes its log in the user's temporary folder.
@@ -155,7 +147,7 @@ TEST(WholeProgram, AQuietRunWithoutALogSwitchLogsInTheTemporaryFolder) {
     const SampleInstallation installation;
     installation.Unregister();
     EXPECT_EQ(RunWholeProgram(L"/quiet").exitCode, kExitNoInstallation);
-    EXPECT_TRUE(Contains(LogText(log), L"Exit code 2"));
+    EXPECT_TRUE(Contains(ReadUtf8File(log), L"Exit code 2"));
     DeleteFileA(ToAnsi(log).c_str());
 }
 

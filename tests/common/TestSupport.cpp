@@ -123,6 +123,14 @@ std::string ReadFileBytes(const std::wstring& path) {
     return bytes;
 }
 
+std::wstring ReadUtf8File(const std::wstring& path) {
+    const std::string bytes = ReadFileBytes(path);
+    std::wstring text(bytes.size(), L'\0');
+    text.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                        text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     const UniqueFile file(
         CreateFileA(ToAnsi(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

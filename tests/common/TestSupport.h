@@ -69,6 +69,8 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder);
 std::vector<std::string> FolderSnapshot(const std::wstring& folder);
 
 std::string ReadFileBytes(const std::wstring& path);
+// A UTF-8 text file (such as the run's log) as wide text.
+std::wstring ReadUtf8File(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // Removes a file or a folder tree; attributes are reset first. Missing paths are ignored.
 void RemoveTree(const std::wstring& path);

@@ -24,16 +24,8 @@ protected:
     TempFolder logs;
     std::wstring log = logs.File(L"deploy log.txt");
 
-    // The log's text (UTF-8) as wide text.
-    std::wstring LogText() const {
-        const std::string bytes = ReadFileBytes(log);
-        std::wstring text(bytes.size(), L'\0');
-        text.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                                            text.data(), static_cast<int>(text.size()))));
-        return text;
-    }
     void ExpectLogged(const std::wstring& part) const {
-        EXPECT_NE(LogText().find(part), std::wstring::npos) << "the log lacks: " << ToAnsi(part);
+        EXPECT_NE(ReadUtf8File(log).find(part), std::wstring::npos) << "the log lacks: " << ToAnsi(part);
     }
     void ExpectNothingChanged() const {
         ExpectWrittenBefore(installation, 101);
