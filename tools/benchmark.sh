@@ -57,7 +57,6 @@ export WINEPREFIX="$bench/wineprefix"
 source tools/wine-session.sh
 trap wine_session_stop EXIT
 wine_session_start
-wine=/usr/lib/wine/wine64
 work="$bench/work"
 mkdir -p "$work"
 
@@ -68,16 +67,16 @@ installed="$bench/resources/sample/installed/Bramble.exe"
 
 echo
 echo "== Write-out against a plain copy (sample package, $(bytesOf "$bench/payload") bytes)"
-"$wine" "$bench/tools/benchmark/bench_writeout.exe" "$(windows_path "$smallExe")" "$(windows_path "$bench/payload")" \
+wine64 "$bench/tools/benchmark/bench_writeout.exe" "$(windows_path "$smallExe")" "$(windows_path "$bench/payload")" \
     "$(windows_path "$work/writeout")" 21
 
 echo
 echo "== Peak private memory of a silent run (PeakPagefileUsage from GetProcessMemoryInfo of the child, sampled every ms)"
 echo "-- package of $(bytesOf "$bench/payload") bytes ($smallExe, $(stat -c %s "$smallExe") bytes):"
-"$wine" "$bench/tools/benchmark/bench_memory.exe" "$(windows_path "$smallExe")" "$(windows_path "$installed")" \
+wine64 "$bench/tools/benchmark/bench_memory.exe" "$(windows_path "$smallExe")" "$(windows_path "$installed")" \
     "$(windows_path "$work/silent-small")" | tee "$work/small.txt"
 echo "-- package of $(bytesOf "$bigPayload") bytes ($bigExe, $(stat -c %s "$bigExe") bytes):"
-"$wine" "$bench/tools/benchmark/bench_memory.exe" "$(windows_path "$bigExe")" "$(windows_path "$installed")" \
+wine64 "$bench/tools/benchmark/bench_memory.exe" "$(windows_path "$bigExe")" "$(windows_path "$installed")" \
     "$(windows_path "$work/silent-big")" | tee "$work/big.txt"
 smallPeak=$(sed -n 's/^peak private memory \([0-9]*\) bytes.*/\1/p' "$work/small.txt")
 bigPeak=$(sed -n 's/^peak private memory \([0-9]*\) bytes.*/\1/p' "$work/big.txt")
@@ -86,7 +85,7 @@ awk -v s="$smallPeak" -v b="$bigPeak" \
 
 echo
 echo "== The run's own cost (silent success, no server running; each box answered at once)"
-"$wine" "$bench/tools/benchmark/bench_runcost.exe" "$(windows_path "$smallExe")" "$(windows_path "$installed")" \
+wine64 "$bench/tools/benchmark/bench_runcost.exe" "$(windows_path "$smallExe")" "$(windows_path "$installed")" \
     "$(windows_path "$bench/tools/benchmark/bench_minimal_window.exe")" "$(windows_path "$work/runcost")" 3
 
 echo

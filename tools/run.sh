@@ -43,7 +43,6 @@ stop_all() {
 }
 trap stop_all EXIT
 wine_session_start
-wine64() { /usr/lib/wine/wine64 "$@"; }
 
 drive_c="$WINEPREFIX/drive_c"
 app_dir="$drive_c/Program Files (x86)/Bramble"

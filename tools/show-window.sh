@@ -28,7 +28,7 @@ finish() {
 trap finish EXIT
 wine_session_start
 
-/usr/lib/wine/wine64 "$build/app/BrambleUpd.exe" >/dev/null 2>&1 &
+wine64 "$build/app/BrambleUpd.exe" >/dev/null 2>&1 &
 program_pid=$!
 
 # Wait until the window is on the display (at most 15 s), then give it a moment to paint.

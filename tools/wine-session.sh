@@ -6,6 +6,9 @@ export WINELOADER=/usr/lib/wine/wine64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINESERVER=/usr/lib/wine/wineserver64
+WINE_RUN="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-run"
+# Every Windows program of a session starts through the one launcher.
+wine64() { "$WINE_RUN" "$WINEPREFIX" "$@"; }
 XVFB_PID=""
 
 wine_session_start() {
@@ -36,7 +39,7 @@ wine_session_start() {
     # crash dialog and waits on it until ctest gives up on the test. With an empty debugger command
     # a crashing program ends at once, its exception code its exit code (Wine still prints
     # "starting debugger...").
-    /usr/lib/wine/wine64 reg.exe add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    wine64 reg.exe add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
         /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
     # A 64-bit prefix without Wine's 32-bit part has no SysWOW64, the system folder of the 32-bit
     # release on 64-bit Windows, which the 64-bit twin writes to as well.
