@@ -44,63 +44,33 @@ private:
     Type value_ = Traits::Invalid();
 };
 
-struct KernelHandleTraits {  // CreateEvent, OpenProcess, ...: NULL when they fail
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { CloseHandle(h); }
-};
-struct FileHandleTraits {  // CreateFile: INVALID_HANDLE_VALUE when it fails
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type h) noexcept { CloseHandle(h); }
-};
-struct FindHandleTraits {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type h) noexcept { FindClose(h); }
-};
-struct RegKeyTraits {
-    using Type = HKEY;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { RegCloseKey(h); }
-};
-struct ModuleTraits {
-    using Type = HMODULE;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { FreeLibrary(h); }
-};
-
-// GDI and USER objects of the window's look.
-template <typename Handle>
-struct GdiObjectTraits {  // fonts, bitmaps, brushes: DeleteObject
+// Most handles are null (or zero) when the call that makes them fails; Close is the one call that
+// frees them.
+template <typename Handle, auto CloseFn>
+struct ZeroWhenInvalid {
     using Type = Handle;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DeleteObject(h); }
+    static Type Invalid() noexcept { return Type{}; }
+    static void Close(Type h) noexcept { CloseFn(h); }
 };
-struct IconTraits {  // LoadImage without LR_SHARED: the caller destroys the icon
-    using Type = HICON;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DestroyIcon(h); }
-};
-struct MemoryDcTraits {  // CreateCompatibleDC; a DC from GetDC is released instead (ScopedGetDC)
-    using Type = HDC;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { DeleteDC(h); }
-};
-struct GlobalMemoryTraits {
-    using Type = HGLOBAL;
-    static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { GlobalFree(h); }
+// CreateFile and FindFirstFile fail with INVALID_HANDLE_VALUE instead.
+template <auto CloseFn>
+struct InvalidHandleValueWhenInvalid {
+    using Type = HANDLE;
+    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Type h) noexcept { CloseFn(h); }
 };
 
-using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
-using UniqueFile = UniqueHandle<FileHandleTraits>;
-using UniqueFind = UniqueHandle<FindHandleTraits>;
-using UniqueRegKey = UniqueHandle<RegKeyTraits>;
-using UniqueModule = UniqueHandle<ModuleTraits>;
-using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
-using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
-using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
-using UniqueIcon = UniqueHandle<IconTraits>;
-using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
-using UniqueGlobal = UniqueHandle<GlobalMemoryTraits>;
+using UniqueKernelHandle = UniqueHandle<ZeroWhenInvalid<HANDLE, CloseHandle>>;  // CreateEvent, OpenProcess, ...
+using UniqueFile = UniqueHandle<InvalidHandleValueWhenInvalid<CloseHandle>>;
+using UniqueFind = UniqueHandle<InvalidHandleValueWhenInvalid<FindClose>>;
+using UniqueRegKey = UniqueHandle<ZeroWhenInvalid<HKEY, RegCloseKey>>;
+using UniqueModule = UniqueHandle<ZeroWhenInvalid<HMODULE, FreeLibrary>>;
+// GDI and USER objects of the window's look.
+using UniqueFont = UniqueHandle<ZeroWhenInvalid<HFONT, DeleteObject>>;
+using UniqueBitmap = UniqueHandle<ZeroWhenInvalid<HBITMAP, DeleteObject>>;
+using UniqueBrush = UniqueHandle<ZeroWhenInvalid<HBRUSH, DeleteObject>>;
+// LoadImage without LR_SHARED: the caller destroys the icon.
+using UniqueIcon = UniqueHandle<ZeroWhenInvalid<HICON, DestroyIcon>>;
+// CreateCompatibleDC; a DC from GetDC is released instead (ScopedGetDC).
+using UniqueMemoryDc = UniqueHandle<ZeroWhenInvalid<HDC, DeleteDC>>;
+using UniqueGlobal = UniqueHandle<ZeroWhenInvalid<HGLOBAL, GlobalFree>>;

@@ -6,16 +6,6 @@
 #include "support/Failure.h"
 #include "support/Handles.h"
 
-namespace {
-
-struct CryptHashTraits {
-    using Type = HCRYPTHASH;
-    static Type Invalid() noexcept { return 0; }
-    static void Close(Type h) noexcept { CryptDestroyHash(h); }
-};
-
-}  // namespace
-
 FileHasher::FileHasher() {
     // The AES provider is the one that knows SHA-256; no key container is needed to hash.
     if (!CryptAcquireContextA(provider_.Put(), nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
@@ -29,7 +19,7 @@ std::string FileHasher::Sha256(const std::wstring& path) const {
     if (!file) {
         throw Failure::FromLastError(path);
     }
-    UniqueHandle<CryptHashTraits> hash;
+    UniqueHandle<ZeroWhenInvalid<HCRYPTHASH, CryptDestroyHash>> hash;
     if (!CryptCreateHash(provider_.Get(), CALG_SHA_256, 0, 0, hash.Put())) {
         throw Failure::FromLastError(path);
     }
