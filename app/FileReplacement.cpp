@@ -75,10 +75,16 @@ std::string ReadWhole(const std::wstring& path) {
     std::string text;
     char chunk[4096];
     DWORD read = 0;
-    while (ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+    // A read that fails is not the end of the file: a journal cut short would undo too little.
+    while (true) {
+        if (!ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr)) {
+            throw Failure::FromLastError(path);
+        }
+        if (read == 0) {
+            return text;
+        }
         text.append(chunk, read);
     }
-    return text;
 }
 
 // A file another program holds open without letting others change it, or a program that is running
