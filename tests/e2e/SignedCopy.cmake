@@ -82,30 +82,28 @@ if(NOT afterHash STREQUAL unsignedHash)
   check_fail("signing changed the unsigned program ${PACKAGE}")
 endif()
 
+# A program whose signature must not verify against the certificate ca.
+function(expect_unverified ca program why)
+  execute_process(COMMAND "${osslsigncode}" verify -CAfile "${ca}" -in "${program}"
+                  RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+  if(result EQUAL 0)
+    check_fail("${why}")
+  endif()
+endfunction()
+
 # The signature holds for the signer's certificate, and only for it, and only on these bytes.
 execute_process(COMMAND "${osslsigncode}" verify -CAfile "${WORK_DIR}/signer.pem" -in "${SIGNED}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0 OR NOT output MATCHES "Signature verification: ok")
   check_fail("the signature of ${SIGNED} does not verify: ${output}")
 endif()
-execute_process(COMMAND "${osslsigncode}" verify -CAfile "${WORK_DIR}/stranger.pem" -in "${SIGNED}"
-                RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
-if(result EQUAL 0)
-  check_fail("the signature verifies against a certificate that did not sign it")
-endif()
-execute_process(COMMAND "${osslsigncode}" verify -CAfile "${WORK_DIR}/signer.pem" -in "${PACKAGE}"
-                RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
-if(result EQUAL 0)
-  check_fail("the unsigned program verifies as signed")
-endif()
+expect_unverified("${WORK_DIR}/stranger.pem" "${SIGNED}" "the signature verifies against a certificate that did not sign it")
+expect_unverified("${WORK_DIR}/signer.pem" "${PACKAGE}" "the unsigned program verifies as signed")
 # One byte changed in the headers' padding, which the signature covers.
 set(altered "${WORK_DIR}/altered.exe")
 file(COPY_FILE "${SIGNED}" "${altered}")
 run("altering a copy" dd "if=${WORK_DIR}/signer.pem" "of=${altered}" bs=1 count=1 seek=1024 conv=notrunc)
-execute_process(COMMAND "${osslsigncode}" verify -CAfile "${WORK_DIR}/signer.pem" -in "${altered}"
-                RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
-if(result EQUAL 0)
-  check_fail("the signature still verifies after a byte of the program changed")
-endif()
+expect_unverified("${WORK_DIR}/signer.pem" "${altered}"
+                  "the signature still verifies after a byte of the program changed")
 
 message(STATUS "Signed copy verified: ${SIGNED}")
